@@ -22,16 +22,15 @@
 #include "Base/Services/DnsName.h"
 #include "Engine/Model/MdlEffect.h"
 #include "Engine/Model/Tests/AmetWriter.h"
-#include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Net/Peers/PeerAttribAnswers.h"
 #include "Net/Peers/PeerBook.h"
-#include "Net/Peers/PeerCinematic.h"
 #include "Net/Peers/PeerSheet.h"
 #include "Net/Peers/PeerTemplateAnswers.h"
 #include "Net/Peers/PeerCharScript.h"
 #include "Net/Peers/PeerSkillOfferScript.h"
 #include "Net/Peers/PeerSkillScript.h"
 #include "Net/Peers/PeerCompanyScript.h"
+#include "Net/Peers/PeerEffectScript.h"
 #include "Net/Peers/PeerCompassRelay.h"
 #include "Net/Peers/PeerCompassScript.h"
 #include "Net/Peers/PeerFile.h"
@@ -276,6 +275,28 @@ std::vector<PeerGameStep> DemoVendorTalk(const std::u16string& character, const 
     return s_demoTalks++ % 2 ? DemoStorageOpen() : DemoVendorVisit();
 }
 
+// Pulling the lever beside the friendly creature (81 {gadget, call}) opens a sluice: the game server's screen
+// effect washes a tide over the screen (107 {fifths, preset}: preset 3, a rose tint with a slight blur and
+// ripple, at full strength), which the client draws with post-processing, and lays Tidal Guard (the demo bar's
+// seventh skill) on the character, which the effects strip shows; the next pull lifts both. The strip's icon
+// comes after the effect, so a client that shows it has had the effect.
+constexpr uint32_t DEMO_TIDE_PRESET = 3, DEMO_TIDE_FIFTHS = 5;
+constexpr uint32_t DEMO_TIDE_SKILL = CONST_SKILL_FIXTURE_FIRST + 6, DEMO_TIDE_LEVEL = 8, DEMO_TIDE_BUFF = 2;
+std::atomic<bool> s_demoTide{false};
+
+std::vector<PeerGameStep> DemoLeverPull(const std::string& record) {
+    uint32_t words[2] = {};
+    if (record.size() < sizeof words) return {};
+    memcpy(words, record.data(), sizeof words);
+    if (words[1] != PEER_COMPANY_GADGET) return {};
+    const bool raise = !s_demoTide;
+    s_demoTide = raise;
+    return {PeerCharRecord(CHAR_SRV_UI_FIFTHS).Word(raise ? DEMO_TIDE_FIFTHS : 0).Word(DEMO_TIDE_PRESET).Step(0),
+            raise ? PeerEffectBuffStep(PEER_CHAR_AGENT, PEER_CHAR_AGENT, DEMO_TIDE_SKILL, DEMO_TIDE_LEVEL,
+                                       DEMO_TIDE_BUFF, 0)
+                  : PeerEffectBuffRemoveStep(PEER_CHAR_AGENT, DEMO_TIDE_BUFF, 0)};
+}
+
 // The outpost's trainer teaches the fixture's last two skills; its registrar registers a guild for 100 gold
 // (the demo character leads one already, so it is refused until the character leaves it) and sells the guild's
 // leader a cape for 50.
@@ -450,15 +471,15 @@ void PlayCharScripts(PeerGame* game) {
                              PeerCharFightScript(), PeerSkillDemoScript(), DemoCaptureOfferScript(), DemoAttribScript(),
                              DemoSheetScript(), DemoWeaponScript(), PeerQuestFixtureMission(), DemoGuildScript()};
             PeerSkillAnswerDemoUses(game);
+            // The lever: the tide out at each entry.
+            s_demoTide = false;
+            PeerGameSetResponder(game, CHAR_CLI_TARGET_ACTION_5, DemoLeverPull);
             PeerSkillOfferAnswer(game, PEER_CHAR_AGENT, DemoBar());
             // Why: each entry plays the inventory afresh, so the answers' model starts again from it.
             PeerItemAnswersInstall(game, PeerItemScriptAll());
             // The bag of books comes again too: the insert and take-out answers start from it.
             PeerBookAnswersInstall(game);
             DemoVendorInstall(game);
-            // Using the lever plays its cut-scene, in which the demo character leans aside in the fixture
-            // figures' cut-scene animation.
-            PeerCinematicLeverInstall(game, PEER_CHAR_AGENT, MDL_CHAR_SEQ_CINEMATIC);
         }
     }
     if (PeerGameScriptRun(game, now)) return;

@@ -37,12 +37,17 @@ void FocusLine(char* line, unsigned bytes) {
               (double)target.z, (double)fov);
 }
 
-// The line "post <enabled> <effects> <active>": whether post-processing is on, the effects the device and
-// the preferences allow, and those the last frame ran (masks in hex), so a test knows which path drew it.
+// The line "post <enabled> <effects> <active> <fade> <tint> <saturation> <red> <green> <blue>": whether
+// post-processing is on, the effects the device and the preferences allow, and those the last frame ran
+// (masks in hex), so a test knows which path drew it; then the master fade's value and the tint the last frame
+// composed with (colour in 0..1), so a test knows when a screen effect has come in whole and what to expect.
 void PostLine(char* line, unsigned bytes) {
     const PostProcState& state = PostProcGetState();
-    StrPrintf(line, bytes, "post %d %x %x\n", PostProcIsEnabled(), state.effectMask,
-              state.out.activeMask & state.effectMask);
+    const PostProcOutputs& out = state.out;
+    StrPrintf(line, bytes, "post %d %x %x %.4f %.4f %.4f %.4f %.4f %.4f\n", PostProcIsEnabled(), state.effectMask,
+              out.activeMask & state.effectMask, (double)state.fade.value, (double)out.tintAmount,
+              (double)out.saturation, (double)out.tintColour[0], (double)out.tintColour[1],
+              (double)out.tintColour[2]);
 }
 
 } // namespace
@@ -61,7 +66,7 @@ void MainFrameDumpPoll() {
         LogMsg(LOG_ERROR, "MainFrameDump: a frame tree was asked for, but -framedump names no file");
         return;
     }
-    char focus[256], post[64];
+    char focus[384], post[160];
     FocusLine(focus, sizeof(focus));
     PostLine(post, sizeof(post));
     StrAppend(focus, post, sizeof(focus));

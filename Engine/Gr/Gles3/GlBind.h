@@ -28,7 +28,7 @@
     X(glBindTexture)                                                                                         \
     X(glActiveTexture) X(glTexStorage2D) X(glTexSubImage2D) X(glCompressedTexSubImage2D) X(glPixelStorei)    \
         X(glGenFramebuffers) X(glDeleteFramebuffers) X(glBindFramebuffer) X(glFramebufferTexture2D)          \
-            X(glCheckFramebufferStatus)
+            X(glCheckFramebufferStatus) X(glBlitFramebuffer)
 // The shader translator's compile and link.
 #define GL_BIND_SHADER_ENTRIES(X)                                                                            \
     X(glCreateShader)                                                                                        \

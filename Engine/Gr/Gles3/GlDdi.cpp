@@ -108,6 +108,8 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
         return IGlTextureTouch(context, (const DdiCmdTouchTextures&)cmd);
     case DDI_CMD_UPDATE_TEXTURE_RECT:
         return IGlTextureUpdateRect(context, (const DdiCmdUpdateTextureRect&)cmd);
+    case DDI_CMD_COPY_BACK_BUFFER:
+        return IGlDeviceCopyBackBuffer(context, (const DdiCmdId&)cmd);
     default:
         return DDI_STATUS_OK; // the performance overlay's no-ops
     }
@@ -119,7 +121,6 @@ uint32_t Dispatch(uint32_t contextIndex, const DdiCmd& cmd) {
     if (!DdiCmdAcceptable("DdiGlEntry", cmd)) return DDI_STATUS_UNKNOWN_COMMAND;
     CContext* context = IGlDdiGetContext(contextIndex);
     switch (cmd.type) {
-    case DDI_CMD_COPY_BACK_BUFFER:
     case DDI_CMD_DISABLE_CAPS:
     case DDI_CMD_GET_CAPS:
         return NotImplemented(cmd.type);

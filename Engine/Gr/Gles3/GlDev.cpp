@@ -440,6 +440,30 @@ uint32_t IGles3::IGlDeviceSetRenderTarget(CContext* context, const DdiCmdSetRend
     return status;
 }
 
+uint32_t IGles3::IGlDeviceCopyBackBuffer(CContext* context, const DdiCmdId& cmd) {
+    if (!HasSurface(context)) return NoSurface(context, "COPY_BACK_BUFFER");
+    if (context->devRenderTarget != DDI_INVALID_ID) ASSERT_TEXT("context->devRenderTarget == DDI_INVALID_ID");
+    uint32_t format = 0;
+    GrImageDims dims = {};
+    GLuint colour = 0;
+    const uint32_t status = IGlTextureGetRenderTarget(context, cmd.id, false, true, &format, &dims, &colour, nullptr);
+    if (!colour) return status;
+    if ((int32_t)dims.width != context->surfaceWidth || (int32_t)dims.height != context->surfaceHeight)
+        return DDI_STATUS_NOT_POSSIBLE;
+    if (!context->targetFramebuffer) g_glApi.glGenFramebuffers(1, &context->targetFramebuffer);
+    // Why a blit through the render targets' framebuffer: no texture unit's binding changes under the draw
+    // code's record of them, and the surface stays bound for drawing, as the caller left it.
+    g_glApi.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context->targetFramebuffer);
+    g_glApi.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    g_glApi.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    g_glApi.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    const GLint width = (GLint)dims.width, height = (GLint)dims.height;
+    g_glApi.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    g_glApi.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    context->boundFramebuffer = 0;
+    return DDI_STATUS_OK;
+}
+
 uint32_t IGles3::IGlDeviceSetCursor(CContext* context, const DdiCmdSetCursor& cmd) {
     DdiCursorStore(context, cmd);
     ApplyCursor(context);

@@ -232,6 +232,10 @@ uint32_t IGlDeviceClear(CContext* context, const DdiCmdClear& cmd);
 uint32_t IGlDeviceSetClipPlanes(CContext* context, const DdiCmdSetClipPlanes& cmd);
 uint32_t IGlDeviceSetViewport(CContext* context, const DdiCmdSetViewport& cmd);
 uint32_t IGlDeviceSetRenderTarget(CContext* context, const DdiCmdSetRenderTarget& cmd);
+// The surface's picture into the render-target texture cmd.id of the surface's size (what post-processing
+// drew into the surface, kept for its later passes); DDI_STATUS_NOT_POSSIBLE for another size or a texture
+// that is no render target. Only while the surface is the target.
+uint32_t IGlDeviceCopyBackBuffer(CContext* context, const DdiCmdId& cmd);
 uint32_t IGlDeviceSetCursor(CContext* context, const DdiCmdSetCursor& cmd);
 uint32_t IGlDeviceSetHazeHeight(CContext* context, const DdiCmdSetHazeHeight& cmd);
 uint32_t IGlDevicePresent(CContext* context, const DdiCmdValue& cmd);

@@ -91,6 +91,9 @@ struct WalkPost {
     bool known = false; // the dump had the line
     int enabled = 0;
     uint32_t effects = 0, active = 0; // the effects allowed, and those the last frame ran
+    float fade = 0;                   // the master fade of the screen effects, 0 to 1
+    float tint = 0, saturation = 1;   // the tint amount and saturation the last frame composed with
+    float tintColour[3] = {1, 1, 1};  // red, green, blue in 0..1
 };
 
 struct WalkTree {
@@ -179,7 +182,10 @@ inline bool WalkParseTree(const std::string& text, WalkTree* tree) {
         }
         if (line.rfind("post ", 0) == 0) {
             WalkPost& post = tree->post;
-            if (sscanf(line.c_str(), "post %d %x %x", &post.enabled, &post.effects, &post.active) != 3) return false;
+            if (sscanf(line.c_str(), "post %d %x %x %f %f %f %f %f %f", &post.enabled, &post.effects, &post.active,
+                       &post.fade, &post.tint, &post.saturation, &post.tintColour[0], &post.tintColour[1],
+                       &post.tintColour[2]) != 9)
+                return false;
             post.known = true;
             continue;
         }

@@ -29,14 +29,14 @@ constexpr uint32_t GM_UIMSG_AGENT_LIMIT = 0x1000000;
 // Post-processing presets: blur, blur value, distortion, scale, speed, tint and the tint's colour (RGB).
 struct GmUiMsgPostPreset {
     float blur, blurValue, distortion, scale, speed, tint;
-    uint32_t colour;
+    uint8_t colour[3]; // blue, green, red: the first three bytes of the ARGB word the tint takes
 };
 constexpr GmUiMsgPostPreset GM_UIMSG_POST_PRESETS[] = {
-    {0.6f, 1.01f, 0.015f, 3.4f, 2, 0.75f, 0x005CFF},  {0.8f, 1.02f, 0.04f, 0.7576f, 1, 0, 0xFFFFFF},
-    {0.6f, 1.01f, 0.01f, 2.576f, 0.5f, 1, 0x439500},  {0.6f, 1.01f, 0.01f, 1.758f, 0.5f, 1, 0x7878FC},
-    {0.8f, 1.02f, 0.04f, 1.2f, 2, 1, 0x1CF0F8},       {0.9f, 1.04f, 0.04f, 0.7576f, 1, 0, 0xFFFFFF},
-    {0.7f, 1.04f, 0.02f, 1.6f, 1, 0.75f, 0x125FED},   {0.6f, 1.01f, 0.01f, 0.7576f, 0.5f, 1, 0x439500},
-    {0.6f, 1.01f, 0.01f, 0.7576f, 0.5f, 1, 0x7878FC},
+    {0.6f, 1.01f, 0.015f, 3.4f, 2, 0.75f, {0x00, 0x5C, 0xFF}}, {0.8f, 1.02f, 0.04f, 0.7576f, 1, 0, {0xFF, 0xFF, 0xFF}},
+    {0.6f, 1.01f, 0.01f, 2.576f, 0.5f, 1, {0x43, 0x95, 0x00}}, {0.6f, 1.01f, 0.01f, 1.758f, 0.5f, 1, {0x78, 0x78, 0xFC}},
+    {0.8f, 1.02f, 0.04f, 1.2f, 2, 1, {0x1C, 0xF0, 0xF8}},      {0.9f, 1.04f, 0.04f, 0.7576f, 1, 0, {0xFF, 0xFF, 0xFF}},
+    {0.7f, 1.04f, 0.02f, 1.6f, 1, 0.75f, {0x12, 0x5F, 0xED}},  {0.6f, 1.01f, 0.01f, 0.7576f, 0.5f, 1, {0x43, 0x95, 0x00}},
+    {0.6f, 1.01f, 0.01f, 0.7576f, 0.5f, 1, {0x78, 0x78, 0xFC}},
 };
 constexpr unsigned GM_UIMSG_POST_PRESET_COUNT = sizeof(GM_UIMSG_POST_PRESETS) / sizeof(GM_UIMSG_POST_PRESETS[0]);
 static_assert(GM_UIMSG_POST_PRESET_COUNT == 9, "kinds 0 to 8");
@@ -142,8 +142,9 @@ void GmViewPostEffect(uint32_t kind, float amount) {
     const GmUiMsgPostPreset& p = GM_UIMSG_POST_PRESETS[kind];
     const float h = kind == 0 ? amount : amount * amount;
     calls.postProcMotionBlur(h * p.blur, 1 + h * (p.blurValue - 1));
-    const uint32_t colour[3] = {(p.colour >> 16) & 0xFF, (p.colour >> 8) & 0xFF, p.colour & 0xFF};
-    calls.postProcTint(h * p.tint, colour, 1.0f);
+    // Why one word: the tint reads a single ARGB colour, not one word a component.
+    const uint32_t colour = (uint32_t)p.colour[2] << 16 | (uint32_t)p.colour[1] << 8 | p.colour[0];
+    calls.postProcTint(h * p.tint, &colour, 1.0f);
     calls.postProcDistort(h * p.distortion, p.scale, p.speed);
     calls.postProcFadeIn(1);
 }

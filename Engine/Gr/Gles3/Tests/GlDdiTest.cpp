@@ -81,8 +81,7 @@ TEST(GlDdiEntry, TypesWithoutAHandlerAnswer9) {
         uint32_t type, bytes;
         bool logged; // the "not implemented" Debug line
     };
-    const Case cases[] = {{19, 8, true}, {31, 8, true}, {35, 8, true}, {3, 12, true},
-                          {6, 12, true}, {7, 8, true},  {25, 16, true}};
+    const Case cases[] = {{19, 8, true}, {31, 8, true}, {35, 8, true}, {6, 12, true}, {7, 8, true}, {25, 16, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         GrLogCapture log;

@@ -1,7 +1,8 @@
 // GlTextureTest.cpp: GL textures on Mesa's software rasteriser: the kept copy and each level read back
 // through a framebuffer, partial updates that leave every level equal to the copy, render targets sharing
 // depth textures by size, the placeholder of a texture without a usable format, storage refused and made
-// again, stage binding and the unit creation leaves bound, and the detail setting's estimate.
+// again, stage binding and the unit creation leaves bound, the detail setting's estimate, and the surface copied
+// into a render target.
 #include "Engine/Gr/Gles3/Tests/GlTestSupport.h"
 
 #include <cstring>
@@ -410,4 +411,34 @@ TEST_F(GlTextures, ARenderTargetIsDrawnIntoAndReadBackThroughTheFrameCommands) {
     ASSERT_EQ(SendCmd(CONTEXT, readBack), DDI_STATUS_OK);
     EXPECT_EQ(s_readSize.width, 640u);
     EXPECT_EQ(s_readSize.height, 480u);
+}
+
+// Post-processing keeps what it drew into the surface: the surface's picture goes into a render target of its
+// size (the corners too: the whole picture, not a part), and the surface stays the one drawn into; a target
+// of another size and a texture that is no render target are refused.
+TEST_F(GlTextures, TheSurfaceIsCopiedIntoARenderTargetOfItsSize) {
+    s_textures[1] = {DDI_TEXTURE_2D, {640, 480}, 1, DDI_TEXTURE_RENDER_TARGET, {ABGR}};
+    s_textures[2] = {DDI_TEXTURE_2D, {64, 32}, 1, DDI_TEXTURE_RENDER_TARGET, {ABGR}};
+    s_textures[3] = {DDI_TEXTURE_2D, {640, 480}, 1, 0, {ABGR}};
+    ASSERT_EQ(Clear(0xFF20C040), DDI_STATUS_OK);
+    DdiCmdId copy = MakeCmd<DdiCmdId>(DDI_CMD_COPY_BACK_BUFFER);
+    copy.id = 1;
+    ASSERT_EQ(SendCmd(CONTEXT, copy), DDI_STATUS_OK);
+    const std::vector<uint8_t> texels = ReadLevel(m_context->texArray[1]->name, 0, 640, 480);
+    for (const size_t at : {(size_t)0, (size_t)(640 * 480 - 1), (size_t)(240 * 640 + 320)})
+        EXPECT_EQ(std::vector<uint8_t>(texels.begin() + at * 4, texels.begin() + at * 4 + 4),
+                  (std::vector<uint8_t>{0x20, 0xC0, 0x40, 0xFF}))
+            << "texel " << at;
+    EXPECT_EQ(m_context->devRenderTarget, DDI_INVALID_ID);
+    EXPECT_EQ(m_context->boundFramebuffer, 0u);
+    ASSERT_EQ(Clear(0xFF000000), DDI_STATUS_OK);
+    DdiCmdReadBackBuffer readBack = MakeCmd<DdiCmdReadBackBuffer>(DDI_CMD_READ_BACK_BUFFER);
+    readBack.convert = DdiAddrOf((const void*)&KeepPixels);
+    ASSERT_EQ(SendCmd(CONTEXT, readBack), DDI_STATUS_OK);
+    EXPECT_EQ(s_readSize.width, 640u);
+
+    for (const uint32_t refused : {2u, 3u}) {
+        copy.id = refused;
+        EXPECT_EQ(SendCmd(CONTEXT, copy), DDI_STATUS_NOT_POSSIBLE) << refused;
+    }
 }

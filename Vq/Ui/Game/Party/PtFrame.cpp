@@ -45,6 +45,12 @@ constexpr uint32_t PT_TEXT_REMOVE_PLAYER = 79599, PT_TEXT_REMOVE_OTHER = 79600, 
                    PT_TEXT_CANCEL = 24, PT_TEXT_SIZE_TITLE = 52068, PT_TEXT_PARTY_TITLE = 1207;
 constexpr uint32_t PT_WINDOW_WIDTH = 200, PT_WINDOW_EXTRA = 100;
 constexpr uint32_t PT_HOST_WINDOW_STYLE = 0x1300;
+// The window's chrome: in a game map or watching, a close box but no close key (P shows it again); in an
+// outpost, where the party is formed, neither: it stays until the map is left; both sized by the player.
+constexpr uint32_t PT_LOOK_GAME = UI_CTL_DLG_TITLE | UI_CTL_DLG_SIZE_HEIGHT | UI_CTL_DLG_SIZE_WIDTH |
+                                  UI_CTL_DLG_NO_CLOSE_KEYS | UI_CTL_DLG_CLOSE_BOX,
+                   PT_LOOK_OUTPOST = UI_CTL_DLG_TITLE | UI_CTL_DLG_SIZE_HEIGHT | UI_CTL_DLG_SIZE_WIDTH,
+                   PT_LOOK_OUTPOST_NO_PARTY = UI_CTL_DLG_TITLE;
 constexpr uint32_t PT_KEY_PARTY_WINDOW = 191; // the key action that shows and hides the party window
 constexpr uint8_t PT_TINT_ALPHA = 190;
 constexpr unsigned PT_FRAME_NOTIFY_VIEW_SIZE = 0x7fffffff;
@@ -468,7 +474,7 @@ public:
         const PtCalls& calls = PtCallsGet();
         const bool compact = Compact();
         const bool allowed = PtUtilIsPartyAllowed();
-        if (!compact) FrameAddClass(frameId, UiCtlDlgProc, UI_CTL_DLG_TITLE | UI_CTL_DLG_CLOSE_BOX | UI_CTL_DLG_TINT);
+        if (!compact) FrameAddClass(frameId, UiCtlDlgProc, Look(calls, allowed));
         if (calls.isObserver()) {
             FrameCreate(frameId, 0x380, PT_FRAME_CHILD_OBSERVE, PtObserveProc, 0, nullptr);
         } else if (calls.mapKind() == PT_MAP_OUTPOST) {
@@ -568,6 +574,10 @@ public:
 
 private:
     bool Compact() const { return FrameTestStyles(frameId, PT_FRAME_STYLE_COMPACT) != 0; }
+    static uint32_t Look(const PtCalls& calls, bool allowed) {
+        if (calls.isObserver() || calls.mapKind() != PT_MAP_OUTPOST) return PT_LOOK_GAME;
+        return allowed ? PT_LOOK_OUTPOST : PT_LOOK_OUTPOST_NO_PARTY;
+    }
     uint32_t Content() const {
         for (uint32_t code : {PT_FRAME_CHILD_ROSTER_VIEW, PT_FRAME_CHILD_FORMATION, PT_FRAME_CHILD_OBSERVE})
             if (const uint32_t child = FrameGetChild(frameId, code)) return child;

@@ -132,7 +132,7 @@ GmUiMsgCalls GmUiMsgTestCalls() {
     calls.postProcFadeOut = [](float s) { GmUiMsgTestCall("fadeOut %g", s); };
     calls.postProcMotionBlur = [](float a, float z) { GmUiMsgTestCall("blur %.4f %.4f", a, z); };
     calls.postProcTint = [](float a, const uint32_t* c, float s) {
-        GmUiMsgTestCall("tint %.4f %g %g", a, (double)((c[0] << 16) | (c[1] << 8) | c[2]), s);
+        GmUiMsgTestCall("tint %.4f %.0f %g", a, (double)*c, s);
     };
     calls.postProcDistort = [](float a, float sc, float sp) { GmUiMsgTestCall("distort %.4f %g %g", a, sc, sp); };
     calls.playSound = [](const char*) { GmUiMsgTestCall("sound"); };
@@ -651,11 +651,13 @@ TEST_F(GmViewUiMsgTest, ItemMovesSplitOrMoveTheWholeStackAndTheOperationMovesIts
 
 TEST_F(GmViewUiMsgTest, PostProcessingPresetsScaleByTheAmountSquaredExceptKindZero) {
     Broadcast(UI_MSG_CHAR_034, CharUiFifths{0.5f, 0});
-    EXPECT_EQ(s_uiMsgLog, (std::vector<std::string>{"blur 0.3000 1.0050", "tint 0.3750 23807 1",
+    EXPECT_EQ(s_uiMsgLog, (std::vector<std::string>{"blur 0.3000 1.0050", "tint 0.3750 16735232 1",
                                                     "distort 0.0075 3.4 2", "fadeIn 1"}));
     s_uiMsgLog.clear();
     Broadcast(UI_MSG_CHAR_034, CharUiFifths{0.5f, 2});
     EXPECT_EQ(s_uiMsgLog[0], "blur 0.1500 1.0025");
+    // The preset's three colour bytes are the tint's ARGB word in memory order: blue, green, red (0x009543).
+    EXPECT_EQ(s_uiMsgLog[1], "tint 0.2500 38211 1");
     s_uiMsgLog.clear();
     Broadcast(UI_MSG_CHAR_034, CharUiFifths{0, 4});
     EXPECT_EQ(s_uiMsgLog, std::vector<std::string>{"fadeOut 1"});

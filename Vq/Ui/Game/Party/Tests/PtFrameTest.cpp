@@ -6,6 +6,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/DlgMsg.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstKey.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
@@ -323,6 +324,26 @@ TEST_F(PtFrameTest, WindowContentAndTitleByMap) {
     m_world.errors.clear();
     EXPECT_TRUE(Child(MakeUnderParent(PtFrameProc, 0), PT_FRAME_CHILD_ROSTER_VIEW));
     EXPECT_EQ(m_world.errors.size(), 1u);
+}
+
+// No key closes the party window: in an outpost, where the party is formed, it has no close box at all; in a
+// game map it has one, and the party window's key shows it again once it was closed there.
+TEST_F(PtFrameTest, NeitherEscapeNorTheGamepadsCloseKeyClosesThePartyWindow) {
+    constexpr uint32_t escape = 9, gamepadClose = 302;
+    for (const uint32_t mapKind : {0u, 1u}) {
+        m_world.mapKind = mapKind;
+        const uint32_t window = MakeUnderParent(PtFrameProc, 0);
+        for (const uint32_t key : {escape, gamepadClose}) {
+            bool valid = false;
+            InContext([&] {
+                FrameSetKeyFocus(window);
+                FrameKeyPress(key, 0);
+                FrameKeyReleaseKey(key);
+                valid = FrameIsValid(window);
+            });
+            EXPECT_TRUE(valid) << "map kind " << mapKind << ", key " << key;
+        }
+    }
 }
 
 TEST_F(PtFrameTest, TargetActionAsksInviteOrRemovalAndWithoutTargetOpensTheSearch) {
