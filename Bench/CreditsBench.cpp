@@ -25,7 +25,13 @@ void BM_CreditsChapterBuild(benchmark::State& state) {
     std::vector<ConstCreditsRow> rows(CREDITS_BENCH_ROWS, {1, CONST_NO_TEXT, CONST_NO_TEXT, CONST_NO_TEXT, CONST_NO_TEXT});
     if (!ConstCreditsTestLoad(rows)) return state.SkipWithError("the credits table did not load");
     std::u16string names;
-    for (int i = 0; i < 20; ++i) names += (i ? u";" : u"") + std::u16string(u"Contributor ") + (char16_t)(u'A' + i);
+    for (int i = 0; i < 20; ++i) {
+        // Why appends, not one sum: g++ 12's optimiser takes the sum's insert at the front of a temporary
+        // for an overlapping copy of an impossible size (-Wrestrict), a false report.
+        if (i) names += u';';
+        names += u"Contributor ";
+        names += (char16_t)(u'A' + i);
+    }
     unsigned entries = 0;
     for (auto _ : state) {
         const uint32_t window = FrameCreate(0, 0, 2, CreditsProc, 0, nullptr);

@@ -53,8 +53,13 @@ std::string OptDlgBenchPages(uint32_t dialog) {
     std::string pages;
     const uint32_t control = FrameGetChild(dialog, OPT_DLG_CHILD_PAGES);
     const unsigned count = ClientFeatureIsEnabled(CLIENT_FEATURE_GAMEPAD) ? OPT_PAGES : OPT_PAGE_GAMEPAD;
-    for (unsigned page = 0; page < count; ++page)
-        if (CtlPageIsPageEnabled(control, (int32_t)page)) pages += (pages.empty() ? "" : " ") + std::to_string(page);
+    // Why appends, not " " + ...: g++ 12's optimiser takes that sum's insert at the front of a temporary
+    // for an overlapping copy of an impossible size (-Wrestrict), a false report.
+    for (unsigned page = 0; page < count; ++page) {
+        if (!CtlPageIsPageEnabled(control, (int32_t)page)) continue;
+        if (!pages.empty()) pages += ' ';
+        pages += std::to_string(page);
+    }
     return pages;
 }
 

@@ -197,7 +197,10 @@ void BM_QuestTrackerRefresh(benchmark::State& state) {
     const uint32_t tracker = FrameCreate(0, 0, 124, QuestTrackerProc, 0, u"TaskTracker");
     FrameSetRect(tracker, {20, 300}, {QUEST_TRACKER_WIDTH, QUEST_TRACKER_HEIGHT});
     unsigned turn = 0;
-    for (auto _ : state) CharCliQuestLogSetText(1 + (++turn & 1), texts[turn & 3].c_str());
+    for (auto _ : state) {
+        ++turn;
+        CharCliQuestLogSetText(1 + (turn & 1), texts[turn & 3].c_str());
+    }
     uint32_t tracked[2] = {0, 0};
     FrameSendMsg(FrameGetChild(tracker, QUEST_TRACKER_CHILD_ENTRY), QUEST_TRACKER_MSG_TRACKED, 0, tracked);
     FrameDestroy(tracker);

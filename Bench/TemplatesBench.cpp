@@ -30,7 +30,16 @@ const TemplatesNames& Names() {
         TemplatesNames made;
         for (int i = 0; i < 10000; ++i) {
             std::string text = STEMS[random() % 6] + std::to_string(random() % 3000);
-            if (random() % 2) text += random() % 2 ? " old" : "-" + std::to_string(random() % 20);
+            // Why appends, not "-" + ...: g++ 12's optimiser takes that sum's insert at the front of a
+            // temporary for an overlapping copy of an impossible size (-Wrestrict), a false report.
+            if (random() % 2) {
+                if (random() % 2) {
+                    text += " old";
+                } else {
+                    text += '-';
+                    text += std::to_string(random() % 20);
+                }
+            }
             made.narrow.push_back(text);
             made.wide.emplace_back(text.begin(), text.end());
         }

@@ -41,7 +41,14 @@ endif()
 add_library(th_options INTERFACE)
 target_include_directories(th_options INTERFACE ${CMAKE_SOURCE_DIR})
 target_compile_options(th_options INTERFACE
-    -Wall -Wextra -Wno-missing-field-initializers
+    # Why -Werror: a warning is mended at its cause when it appears, not left to pile up unread. Third-party
+    # code (GoogleTest, Google Benchmark and the other libraries) comes from system or SYSTEM include folders,
+    # whose warnings the compilers leave out; a flow warning g++ still reports in such code after inlining it
+    # into ours stays a warning on the one target that meets it (Bench/CMakeLists.txt).
+    -Wall -Wextra -Werror
+    # Why the whole tree: option records, rows and messages are filled by naming their leading members and
+    # leaving the rest zero (the test servers' options above all), which is deliberate, not an omission.
+    -Wno-missing-field-initializers
     # Why: a unity batch includes each source, so g++ takes every file-local test fixture for a type of a
     # header used by another file's type and warns on each test of it.
     $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>,$<BOOL:${CMAKE_UNITY_BUILD}>>:-Wno-subobject-linkage>

@@ -129,7 +129,12 @@ float Spacing(uint32_t row, const CtlListMetrics& metrics) {
 
 std::string ChildCodes(uint32_t frameId) {
     std::string codes;
-    for (uint32_t f = frameId; f; f = FrameGetParent(f)) codes += "," + std::to_string(FrameGetChildCode(f));
+    for (uint32_t f = frameId; f; f = FrameGetParent(f)) {
+        // Why two appends, not "," + std::to_string(...): g++ 12's optimiser takes that temporary's insert at
+        // its front for an overlapping copy of an impossible size (-Wrestrict), a false report.
+        codes += ',';
+        codes += std::to_string(FrameGetChildCode(f));
+    }
     return codes;
 }
 

@@ -7,15 +7,25 @@
 #include "Tools/Pack/PackUi.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Orders byte strings by size, then by their bytes. Why not std::vector's own order: g++ 12's optimiser takes
+// its comparison for a memcmp of an unbounded size (-Wstringop-overread), a false report.
+struct BytesLess {
+    bool operator()(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) const {
+        if (a.size() != b.size()) return a.size() < b.size();
+        return !a.empty() && memcmp(a.data(), b.data(), a.size()) < 0;
+    }
+};
+
 // Why shared: a language without a table of its own, and every file without texts, has the same bytes.
 void WriteTextFiles(FILE* out, const std::vector<PackTextFile>& texts) {
-    std::map<std::vector<uint8_t>, size_t> arrays;
+    std::map<std::vector<uint8_t>, size_t, BytesLess> arrays;
     fprintf(out, "\nnamespace {\n\n");
     for (const PackTextFile& file : texts)
         if (arrays.emplace(file.bytes, arrays.size()).second)

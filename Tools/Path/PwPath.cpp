@@ -8,9 +8,12 @@
 
 namespace {
 
+// Why resize and copy rather than insert: g++ 12's optimiser takes the insert of a few bytes for a write past
+// the vector's new storage (-Wstringop-overflow), a false report.
 void Put(std::vector<uint8_t>* out, const void* data, size_t bytes) {
-    const uint8_t* p = (const uint8_t*)data;
-    out->insert(out->end(), p, p + bytes);
+    const size_t at = out->size();
+    out->resize(at + bytes);
+    memcpy(out->data() + at, data, bytes);
 }
 void Put32(std::vector<uint8_t>* out, uint32_t v) {
     Put(out, &v, 4);

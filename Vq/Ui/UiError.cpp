@@ -2,6 +2,7 @@
 // account screens' re-authentication dialog) as child 0, telling its parent the answer and then going.
 #include "Vq/Ui/UiError.h"
 
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Account/UiAccountReauth.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/UiServices.h"
@@ -20,8 +21,6 @@ constexpr uint32_t UI_BOX_STYLE = (uint32_t)FRAME_STYLE_POPUP | (uint32_t)FRAME_
 constexpr uint32_t UI_BOX_STYLE_PLAIN = FRAME_STYLE_FILL_PARENT;                                   // 128
 constexpr uint32_t UI_REAUTH_DIALOG_STYLE = 48;
 constexpr uint32_t UI_QUESTION_DIALOG_STYLE = 0x49000;
-constexpr unsigned UI_BOX_TEXT_OK = 23;
-constexpr unsigned UI_BOX_TEXT_CANCEL = 24;
 constexpr unsigned UI_BOX_TEXT_RESTART = 79557;
 constexpr unsigned UI_BOX_TEXT_CODED = 1240;
 constexpr uint32_t UI_BOX_NOTIFY_ACCEPT = 7;
@@ -95,7 +94,7 @@ int32_t UiMessageBoxProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CREATE:
         UiBoxCreateDialog(hdr->frameId, UiMessageBoxDialogStyle(hdr->styles),
-                          (const wchar*)*(const uintptr_t*)msg, UI_BOX_TEXT_OK, 0);
+                          (const wchar*)*(const uintptr_t*)msg, TEXT_ID_OK, 0);
         break;
     case FRAME_MSG_ACTIVATE:
         if (msg) {
@@ -116,7 +115,7 @@ int32_t UiMessageBoxProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 int32_t UiQuestionBoxProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
         UiBoxCreateDialog(hdr->frameId, UI_QUESTION_DIALOG_STYLE, (const wchar*)*(const uintptr_t*)msg,
-                          UI_BOX_TEXT_OK, UI_BOX_TEXT_CANCEL);
+                          TEXT_ID_OK, TEXT_ID_CANCEL);
     } else if (const FrameNotifyRecord* record = UiBoxDialogNotify(hdr->msgId, msg)) {
         // The question's OK is the box's second answer, its cancel the first.
         if (record->notifyId == DLG_MSG_RESULT_OK)
@@ -131,7 +130,7 @@ int32_t UiQuestionBoxProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 int32_t UiRestartBoxProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (hdr->msgId == FRAME_MSG_CREATE) {
         UiBoxCreateDialog(hdr->frameId, UI_QUESTION_DIALOG_STYLE, (const wchar*)*(const uintptr_t*)msg,
-                          UI_BOX_TEXT_RESTART, UI_BOX_TEXT_CANCEL);
+                          UI_BOX_TEXT_RESTART, TEXT_ID_CANCEL);
     } else if (const FrameNotifyRecord* record = UiBoxDialogNotify(hdr->msgId, msg)) {
         if (record->notifyId == DLG_MSG_RESULT_OK) {
             // Only a copy that really started may replace this one; otherwise the player keeps the client.

@@ -1,6 +1,7 @@
 // UiGame.cpp: the game frame: which full-screen stage shows, what the mission module, friends, chat and the
 // downloader are told at each step, and the boxes that report failures.
 #include "Vq/Ui/UiGame.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/UiGameLocal.h"
 #include "Vq/Ui/UiGameMap.h"
 
@@ -67,9 +68,6 @@ constexpr uint32_t UI_GAME_TEXT_RECONNECT_LOGIN = 47344;
 constexpr uint32_t UI_GAME_TEXT_RECONNECT_FAILED = 47358;
 constexpr uint32_t UI_GAME_TEXT_ACCOUNT_EDIT = 1260;
 constexpr uint32_t UI_GAME_TEXT_LANGUAGE_CHANGED = 1382;
-constexpr uint32_t UI_GAME_TEXT_OK = 23;
-constexpr uint32_t UI_GAME_TEXT_YES = 25;
-constexpr uint32_t UI_GAME_TEXT_NO = 26;
 
 constexpr uint32_t UI_GAME_ERROR_SOURCE_CLOSED = 31;
 // The account client's record of the login state, and the code of a connection that was lost.
@@ -892,7 +890,7 @@ int32_t UiGameNoticeBoxProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
     case FRAME_MSG_CLASS_CREATE: UiGameBoxClassCreate(msg, 0x288000); break;
     case FRAME_MSG_CREATE: {
         const wchar* coded = (const wchar*)*(const uintptr_t*)msg;
-        FrameSendMsg(hdr->frameId, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(UI_GAME_TEXT_OK), nullptr);
+        FrameSendMsg(hdr->frameId, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(TEXT_ID_OK), nullptr);
         if (coded) FrameSendMsg(hdr->frameId, DLG_MSG_MSG_SET_TEXT, (uintptr_t)coded, nullptr);
         // Last: adding a class moves the class chain, and with it this class's instance word.
         FrameAddClass(hdr->frameId, UiCtlDlgProc, 0);
@@ -908,8 +906,8 @@ int32_t UiGameQuestionBoxProc(const FrameMsgHdr* hdr, uintptr_t msg, void* resul
     case FRAME_MSG_CLASS_CREATE: UiGameBoxClassCreate(msg, 0x294000); break;
     case FRAME_MSG_CREATE: {
         const wchar* coded = (const wchar*)*(const uintptr_t*)msg;
-        FrameSendMsg(hdr->frameId, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(UI_GAME_TEXT_NO), nullptr);
-        FrameSendMsg(hdr->frameId, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(UI_GAME_TEXT_YES), nullptr);
+        FrameSendMsg(hdr->frameId, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(TEXT_ID_NO), nullptr);
+        FrameSendMsg(hdr->frameId, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(TEXT_ID_YES), nullptr);
         if (coded) FrameSendMsg(hdr->frameId, DLG_MSG_MSG_SET_TEXT, (uintptr_t)coded, nullptr);
         FrameAddClass(hdr->frameId, UiCtlDlgProc, 0);
         break;

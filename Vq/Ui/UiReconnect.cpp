@@ -2,6 +2,7 @@
 // the answer it passes on and the three seconds before yes becomes available.
 #include "Vq/Ui/UiReconnect.h"
 
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/UiCtlHandler.h"
@@ -32,8 +33,6 @@ constexpr uint32_t RECONNECT_STYLE_MESSAGE = 0x20000;
 constexpr uint32_t RECONNECT_STYLE_TIMER = 0x28000;
 constexpr uint32_t RECONNECT_STYLE_YES = 0x444000;
 constexpr uint32_t RECONNECT_STYLE_NO = 0x442000;
-constexpr unsigned RECONNECT_TEXT_YES = 25;
-constexpr unsigned RECONNECT_TEXT_NO = 26;
 constexpr unsigned COUNTDOWN_TEXT = 1130;
 constexpr float RECONNECT_GAP = 8.0f;
 
@@ -63,10 +62,10 @@ void DlgReconnect::OnCreate(uintptr_t record) {
 
     const uint32_t yes =
         FrameCreate(frameId, RECONNECT_STYLE_YES, DLG_RECONNECT_CHILD_YES, UiCtlBtnProc, 0, u"BtnYes");
-    CtlBtnSetText(yes, TextGet(RECONNECT_TEXT_YES));
+    CtlBtnSetText(yes, TextGet(TEXT_ID_YES));
     const uint32_t no =
         FrameCreate(frameId, RECONNECT_STYLE_NO, DLG_RECONNECT_CHILD_NO, UiCtlBtnProc, 0, u"BtnNo");
-    CtlBtnSetText(no, TextGet(RECONNECT_TEXT_NO));
+    CtlBtnSetText(no, TextGet(TEXT_ID_NO));
     FrameCreate(frameId, RECONNECT_STYLE_MESSAGE, DLG_RECONNECT_CHILD_MESSAGE, CtlTextMlProc,
                 (uintptr_t)param->message, u"TxtMessage");
     const CtlImageListDesc icon = {s_reconnectImageList, RECONNECT_ICON_IMAGE};

@@ -1,6 +1,7 @@
 // UiRoot.cpp: the root frame: its creation, keys, timers, per-frame upkeep, chat relay, shared answers and
 // the confirmation before a web page opens; UiRootCreate.
 #include "Vq/Ui/UiRoot.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/UiRootLocal.h"
 
 #include "Vq/Ui/Account/UiAccountScreens.h"
@@ -63,8 +64,7 @@ constexpr uint32_t UI_ROOT_DLG_ART = 144535;
 constexpr uint32_t UI_ROOT_STYLE_URL_CONFIRM = 0x2B000;
 constexpr uint32_t UI_ROOT_STYLE_CHAR_SELECT_CONFIRM = 0x89000;
 constexpr uint32_t UI_ROOT_TEXT_URL_TITLE = 68604, UI_ROOT_TEXT_URL_WIKI_A = 7, UI_ROOT_TEXT_URL_WIKI_B = 69099,
-                   UI_ROOT_TEXT_URL_CHECK = 68605, UI_ROOT_TEXT_OK = 23, UI_ROOT_TEXT_CANCEL = 24,
-                   UI_ROOT_TEXT_CHAR_SELECT = 87737;
+                   UI_ROOT_TEXT_URL_CHECK = 68605, UI_ROOT_TEXT_CHAR_SELECT = 87737;
 constexpr uint32_t UI_ROOT_PREF_WARN_URL_GENERIC = 67, UI_ROOT_PREF_WARN_URL_WIKI = 68;
 constexpr uint32_t UI_ROOT_PREF_RATING = 18;
 constexpr uint32_t UI_ROOT_DEVICE_METRIC_POS_X = 6, UI_ROOT_DEVICE_METRIC_POS_Y = 7,
@@ -416,8 +416,8 @@ uint32_t UiRootMessageBox(uint32_t frame, uint32_t code, uint32_t style, const w
     const uint32_t box = FrameCreate(frame, style, code, UiCtlMsgBoxProc, 0, nullptr);
     if (!box) return 0;
     FrameSendMsg(box, DLG_MSG_MSG_SET_TEXT, (uintptr_t)coded, nullptr);
-    FrameSendMsg(box, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(UI_ROOT_TEXT_OK), nullptr);
-    FrameSendMsg(box, DLG_MSG_MSG_SET_CANCEL_TEXT, (uintptr_t)TextGet(UI_ROOT_TEXT_CANCEL), nullptr);
+    FrameSendMsg(box, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(TEXT_ID_OK), nullptr);
+    FrameSendMsg(box, DLG_MSG_MSG_SET_CANCEL_TEXT, (uintptr_t)TextGet(TEXT_ID_CANCEL), nullptr);
     if (checkText) FrameSendMsg(box, DLG_MSG_MSG_SET_CHECK_TEXT, (uintptr_t)TextGet(checkText), nullptr);
     FrameAddClass(box, UiCtlDlgProc, 0);
     return box;

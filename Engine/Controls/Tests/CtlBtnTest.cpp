@@ -275,7 +275,7 @@ TEST_F(CtlBtnTest, ItMeasuresAtLeastItsWidthRatioTimesItsHeightPlusTheSkinsBox) 
         const float line = FrameGetTextHeight(button);
         MathVec2 text;
         FrameMeasureText(&text, button, u"Go", (unsigned)-1, {0, 0, 1000, 1000},
-                         c.box ? 0 : FRAME_TEXT_SINGLE_LINE, FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
+                         c.box ? 0u : (uint32_t)FRAME_TEXT_SINGLE_LINE, FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
         ASSERT_EQ(text.y, line);
         float width = text.x > line * c.ratio ? text.x : line * c.ratio;
         if (c.box) width += skin.textGap + skin.boxWidth;

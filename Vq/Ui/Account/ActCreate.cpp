@@ -2,6 +2,7 @@
 // rules, the creation request behind the wait dialog and its answer, and the explanation background.
 #include "Vq/Ui/Account/ActCreate.h"
 
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Account/ActLoginLocal.h"
 #include "Vq/Ui/Account/UiAccountScreens.h"
 
@@ -52,7 +53,7 @@ const ActPageRow s_crRows[] = {
     {},
     {u"Email", ActCrEmailProc, 0, CR_EMAIL_STATE_BIT, 0, true, false, true, 0},
     {},
-    {u"BtnCancel", UiCtlBtnProc, 0x42000, CR_START_STATE_BIT, 1, false, false, false, 24},
+    {u"BtnCancel", UiCtlBtnProc, 0x42000, CR_START_STATE_BIT, 1, false, false, false, TEXT_ID_CANCEL},
     {u"BtnCreate", UiCtlBtnProc, 0x44000, CR_EMAIL_STATE_BIT, 1, false, true, false, UI_CH_CREATE_BUTTON_TEXT},
     {u"Login", ActCreateStartProc, 0, CR_START_STATE_BIT, 0, false, false, true, 0},
     {},

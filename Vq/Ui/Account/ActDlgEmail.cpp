@@ -3,6 +3,7 @@
 // the request with its wait, the masked address edits following "HideAccountName").
 #include "Vq/Ui/Account/ActDlgEmail.h"
 
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Account/ActLoginLocal.h"
 
 #include "Net/Msg/MsgRules.h"
@@ -38,7 +39,6 @@ constexpr const wchar* EMAIL_HIDDEN = u"********";
 
 constexpr uint32_t VAL_ADDRESS_STYLE = 0x20300, VAL_TEXT_STYLE = 0x300, VAL_CANCEL_STYLE = 0x442300;
 constexpr unsigned VAL_TEXT_ADDRESS = 334, VAL_TEXT_CHANGE = 335, VAL_TEXT_RESEND = 336, VAL_TEXT_GO_ON = 337;
-constexpr unsigned VAL_TEXT_CANCEL = 24;
 constexpr uint32_t VAL_COLOUR = 0xFFF0F0F0, VAL_ANCHOR_COLOUR = 0xFFFFEAB8, VAL_ANCHOR_HOVER = 0xFFFFF5DF;
 
 class ActValidationDlg : public UiCtlHandler {
@@ -82,7 +82,7 @@ void ActValidationDlg::OnCreate(uintptr_t record) {
         CtlTextMlSetText(line, TextGet(texts[i]));
     }
     const uint32_t cancel = FrameCreate(frameId, VAL_CANCEL_STYLE, ACT_VALIDATION_CHILD_CANCEL, UiCtlBtnProc, 0, nullptr);
-    CtlBtnSetText(cancel, TextGet(VAL_TEXT_CANCEL));
+    CtlBtnSetText(cancel, TextGet(TEXT_ID_CANCEL));
 }
 
 void ActValidationDlg::Resend() {
@@ -179,7 +179,7 @@ void ActValidationDlg::OnMeasure(uintptr_t record) {
 constexpr const wchar* CHANGE_FORM = u"ActCtlChangeEmail";
 constexpr uint32_t CHANGE_TITLE_STYLE = 0x40000, CHANGE_SUBMIT_STYLE = 0x444002, CHANGE_CANCEL_STYLE = 0x442000;
 constexpr unsigned CHANGE_TEXT_TITLE = 310, CHANGE_TEXT_EMAIL1 = 312, CHANGE_TEXT_EMAIL2 = 313,
-                   CHANGE_TEXT_PASSWORD = 172, CHANGE_TEXT_SUBMIT = 33, CHANGE_TEXT_CANCEL = 24;
+                   CHANGE_TEXT_PASSWORD = 172, CHANGE_TEXT_SUBMIT = 33;
 constexpr unsigned CHANGE_TEXT_MALFORMED = 1276, CHANGE_TEXT_UNCHANGED = 317, CHANGE_TEXT_UNCONFIRMED = 316;
 constexpr uint32_t CHANGE_LABEL_COLOUR = 0xFFFFEAB8;
 constexpr unsigned CHANGE_BOX_RETRY = 8, CHANGE_BOX_CLOSED = 7;
@@ -241,7 +241,7 @@ void ActChangeEmailDlg::OnCreate(uintptr_t) {
     CtlBtnSetText(submit, TextGet(CHANGE_TEXT_SUBMIT));
     const uint32_t cancel =
         FrameCreate(frameId, CHANGE_CANCEL_STYLE, ACT_CHANGE_EMAIL_CHILD_CANCEL, UiCtlBtnProc, 0, u"BtnCancel");
-    CtlBtnSetText(cancel, TextGet(CHANGE_TEXT_CANCEL));
+    CtlBtnSetText(cancel, TextGet(TEXT_ID_CANCEL));
     FrameApplyForm(frameId, CHANGE_FORM);
     FrameSubscribeMsg(frameId, PREF_MSG_FLAG);
     UpdateSubmit();

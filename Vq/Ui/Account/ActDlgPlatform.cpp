@@ -2,6 +2,7 @@
 // game account and a new one, the password page and the display name of a new account) and the
 // account-link dialog.
 #include "Vq/Ui/Account/ActLoginLocal.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Account/ActLoginSteps.h"
 
 #include "Vq/Friend/Friend.h"
@@ -43,7 +44,7 @@ constexpr uint32_t PN_OPERATION_LOGIN = 1;
 constexpr unsigned PN_TEXT_HEADER = 79559, PN_TEXT_EXISTING = 79560, PN_TEXT_DO_NOT_LINK = 79561;
 constexpr unsigned PN_TEXT_NAME_HEADER = 79562, PN_TEXT_NAME_DESCRIPTION = 79563, PN_TEXT_PROCEED = 79564;
 constexpr unsigned PN_TEXT_CANCEL = 345, PN_TEXT_LOGIN = 173, PN_TEXT_FORGOT = 177, PN_TEXT_SUBMIT = 31;
-constexpr unsigned PN_TEXT_BAD_NAME = 1276, PN_TEXT_GO_ON = 32, PN_TEXT_BOX_CANCEL = 24, PN_TEXT_DO_NOT_ASK = 79558;
+constexpr unsigned PN_TEXT_BAD_NAME = 1276, PN_TEXT_GO_ON = 32, PN_TEXT_DO_NOT_ASK = 79558;
 constexpr unsigned PN_URL_FORGOT = 11, PN_URL_SUPPORT_ROW = 13;
 constexpr uint32_t PN_STYLE_HEADER = 0x4000, PN_STYLE_WAIT_TEXT = 0x24000, PN_STYLE_CHOICE = 0x640000;
 constexpr uint32_t PN_STYLE_CANCEL = 0x440000, PN_STYLE_SUBMIT = 0x444002, PN_STYLE_NAME_EDIT = 0x122000;
@@ -151,7 +152,7 @@ private:
                                          ACT_PLATFORM_CHOOSE_BOX, DlgMsgProc, (uintptr_t)&param, nullptr);
         FrameAddClass(box, UiCtlDlgProc, 0);
         FrameSendMsg(box, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(PN_TEXT_GO_ON), nullptr);
-        FrameSendMsg(box, DLG_MSG_MSG_SET_CANCEL_TEXT, (uintptr_t)TextGet(PN_TEXT_BOX_CANCEL), nullptr);
+        FrameSendMsg(box, DLG_MSG_MSG_SET_CANCEL_TEXT, (uintptr_t)TextGet(TEXT_ID_CANCEL), nullptr);
         FrameSendMsg(box, DLG_MSG_MSG_SET_CHECK_TEXT, (uintptr_t)TextGet(PN_TEXT_DO_NOT_ASK), nullptr);
     }
 };

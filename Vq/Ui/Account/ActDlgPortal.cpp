@@ -1,6 +1,7 @@
 // ActDlgPortal.cpp: the portal login's two small dialogs: the choice among the portal account's game
 // accounts, and the one-time password the portal asks for.
 #include "Vq/Ui/Account/ActLoginLocal.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Account/ActLoginSteps.h"
 
 #include "Vq/Char/Cli/CharCli.h"
@@ -29,7 +30,7 @@
 namespace {
 
 constexpr unsigned PT_NAME_CHARS = 64, PT_ALIASES_MAX = 64;
-constexpr unsigned PT_TEXT_CHOOSE = 88097, PT_TEXT_CANCEL = 24, PT_TEXT_LOGIN = 173;
+constexpr unsigned PT_TEXT_CHOOSE = 88097, PT_TEXT_LOGIN = 173;
 constexpr unsigned PT_URL_ACCOUNT = 10;
 constexpr uint32_t PT_STYLE_TEXT = 0x100, PT_STYLE_BUTTON = 0x40100, PT_STYLE_ITEM_TEXT = 0x20300;
 constexpr uint32_t PT_STYLE_LIST = 0x18000, PT_STYLE_VIEW = 0x20000;
@@ -110,7 +111,7 @@ public:
         CtlBtnSetText(FrameCreate(frameId, PT_STYLE_BUTTON, ACT_CHOOSE_CHILD_LOGIN, UiCtlBtnProc, 0, nullptr),
                       TextGet(PT_TEXT_LOGIN));
         CtlBtnSetText(FrameCreate(frameId, PT_STYLE_BUTTON, ACT_CHOOSE_CHILD_CANCEL, UiCtlBtnProc, 0, nullptr),
-                      TextGet(PT_TEXT_CANCEL));
+                      TextGet(TEXT_ID_CANCEL));
         // The list scrolls in a bordered view; the view passes the list's notifications on as its own.
         const CtlViewPageDesc page = {PT_STYLE_LIST, CtlFrameListProc, 0};
         const uint32_t view =
@@ -235,7 +236,7 @@ public:
         CtlBtnSetText(FrameCreate(frameId, OTP_STYLE_SUBMIT, ACT_OTP_CHILD_SUBMIT, UiCtlBtnProc, 0, nullptr),
                       TextGet(PT_TEXT_LOGIN));
         CtlBtnSetText(FrameCreate(frameId, OTP_STYLE_CANCEL, ACT_OTP_CHILD_CANCEL, UiCtlBtnProc, 0, nullptr),
-                      TextGet(PT_TEXT_CANCEL));
+                      TextGet(TEXT_ID_CANCEL));
         FrameSetKeyFocus(edit);
     }
     void OnMeasure(uintptr_t record) override {

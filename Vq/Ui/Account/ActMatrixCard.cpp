@@ -2,6 +2,7 @@
 // read marked 1 to 3, and a keypad whose digits change places at every layout.
 #include "Vq/Ui/Account/ActLoginSteps.h"
 
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/UiArt.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr unsigned MC_TEXT_TITLE = 58760, MC_TEXT_HINT = 58761, MC_TEXT_CANCEL = 24, MC_TEXT_SUBMIT = 31;
+constexpr unsigned MC_TEXT_TITLE = 58760, MC_TEXT_HINT = 58761, MC_TEXT_SUBMIT = 31;
 constexpr unsigned MC_TEXT_CLEAR = 61655;
 constexpr uint32_t MC_STYLE_TEXT = 0x100, MC_STYLE_BUTTON = 0x40100, MC_STYLE_EDIT = 0x1000100;
 constexpr uint32_t MC_STYLE_PANEL = 0x300, MC_STYLE_CELL_TEXT = 0x24080, MC_STYLE_DIGIT = 0x40000;
@@ -188,7 +189,7 @@ public:
                                            nullptr);
         FrameSetTextStyle(title, MC_TEXT_STYLE_TITLE);
         CtlBtnSetText(FrameCreate(frameId, MC_STYLE_BUTTON, ACT_MATRIX_CHILD_CANCEL, UiCtlBtnProc, 0, nullptr),
-                      TextGet(MC_TEXT_CANCEL));
+                      TextGet(TEXT_ID_CANCEL));
         const uint32_t submit = FrameCreate(frameId, MC_STYLE_BUTTON, ACT_MATRIX_CHILD_SUBMIT, UiCtlBtnProc, 0, nullptr);
         CtlBtnSetText(submit, TextGet(MC_TEXT_SUBMIT));
         FrameEnable(submit, 0);

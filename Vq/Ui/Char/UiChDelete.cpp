@@ -2,6 +2,7 @@
 // rules' normalising, the answer to the select screen, layout and measure.
 #include "Vq/Ui/Char/UiChDelete.h"
 
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Char/UiChSelect.h"
 #include "Vq/Ui/Char/UiChSelectList.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
@@ -27,7 +28,7 @@ constexpr uint32_t UI_CH_DELETE_STYLE_TEXT = 0x300;
 constexpr uint32_t UI_CH_DELETE_STYLE_EDIT = 0x2C300;
 constexpr uint32_t UI_CH_DELETE_STYLE_DELETE = 0x44300;
 constexpr uint32_t UI_CH_DELETE_STYLE_CANCEL = 0x42300;
-constexpr unsigned UI_CH_DELETE_TEXT_ASK = 469, UI_CH_DELETE_TEXT_DELETE = 448, UI_CH_DELETE_TEXT_CANCEL = 24;
+constexpr unsigned UI_CH_DELETE_TEXT_ASK = 469, UI_CH_DELETE_TEXT_DELETE = 448;
 constexpr uint32_t UI_CH_DELETE_PLACE_TEXT = 276, UI_CH_DELETE_PLACE_EDIT = 304, UI_CH_DELETE_PLACE_BTN = 137;
 constexpr float UI_CH_DELETE_BTN_WIDTH = 120, UI_CH_DELETE_MEASURE_WIDTH = 300, UI_CH_DELETE_MIN_WIDTH = 240;
 // Characters read from the edit: more than a name holds, so that a longer text never compares equal.
@@ -51,7 +52,7 @@ public:
         FrameEnable(remove, 0);
         const uint32_t cancel = FrameCreate(frameId, UI_CH_DELETE_STYLE_CANCEL, UI_CH_DELETE_CHILD_CANCEL,
                                             UiCtlBtnProc, 0, nullptr);
-        CtlBtnSetText(cancel, TextGet(UI_CH_DELETE_TEXT_CANCEL));
+        CtlBtnSetText(cancel, TextGet(TEXT_ID_CANCEL));
         if (!name || !name[0])
             LogMsg(LOG_ERROR, "UiChDeleteProc: created without a name; delete stays disabled");
         FrameSetKeyFocus(edit);

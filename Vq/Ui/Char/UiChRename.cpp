@@ -3,6 +3,7 @@
 // layout and measure.
 #include "Vq/Ui/Char/UiChRename.h"
 
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Char/UiChSelect.h"
 #include "Vq/Ui/Char/UiChSelectList.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
@@ -42,7 +43,7 @@ constexpr unsigned UI_CH_RENAME_TEXT_CANCEL = 444, UI_CH_RENAME_TEXT_RENAME = 44
 constexpr unsigned UI_CH_PAID_TEXT_INTRO = 87530, UI_CH_PAID_TEXT_7 = 87531, UI_CH_PAID_TEXT_8 = 87532;
 constexpr unsigned UI_CH_PAID_TEXT_LEFT = 87734, UI_CH_PAID_TEXT_NONE_LEFT = 87733;
 constexpr unsigned UI_CH_PAID_TEXT_MATCH = 87736, UI_CH_PAID_TEXT_NO_MATCH = 87735;
-constexpr unsigned UI_CH_PAID_TEXT_QUESTION = 87755, UI_CH_PAID_TEXT_YES = 25, UI_CH_PAID_TEXT_NO = 26;
+constexpr unsigned UI_CH_PAID_TEXT_QUESTION = 87755;
 constexpr uint32_t UI_CH_RENAME_UNLOCK_PAID = 89;
 constexpr unsigned UI_CH_RENAME_NAME_CHARS = UI_CH_SELECT_NAME_CHARS;
 // Characters read from the confirmation edit: more than a name holds, so that a longer text never matches.
@@ -263,8 +264,8 @@ void UiChRenameDlg::Clicked(uint32_t code) {
                                      UiCtlMsgBoxProc, 0, nullptr);
     if (!box) return;
     FrameSendMsg(box, DLG_MSG_MSG_SET_TEXT, (uintptr_t)TextGet(UI_CH_PAID_TEXT_QUESTION), nullptr);
-    FrameSendMsg(box, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(UI_CH_PAID_TEXT_YES), nullptr);
-    FrameSendMsg(box, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(UI_CH_PAID_TEXT_NO), nullptr);
+    FrameSendMsg(box, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(TEXT_ID_YES), nullptr);
+    FrameSendMsg(box, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(TEXT_ID_NO), nullptr);
     FrameAddClass(box, UiCtlDlgProc, 0);
 }
 

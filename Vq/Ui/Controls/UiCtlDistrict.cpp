@@ -1,6 +1,7 @@
 // UiCtlDistrict.cpp: the district chooser's compact control: its entries, the counts it waits for, the
 // player's pick and the travel it asks for.
 #include "Vq/Ui/Controls/UiCtlDistrict.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDistrictLocal.h"
 
 #include "Base/Rtl/Assert.h"
@@ -44,8 +45,6 @@ enum : unsigned {
     UI_CTL_DISTRICT_TEXT_INSTANCE = 68157, // {number}
     UI_CTL_DISTRICT_TEXT_OTHER = 68165,
     UI_CTL_DISTRICT_TEXT_CONFIRM = 1144,
-    UI_CTL_DISTRICT_TEXT_YES = 25,
-    UI_CTL_DISTRICT_TEXT_NO = 26,
 };
 
 // Wait types: one flag each.
@@ -297,8 +296,8 @@ void UiCtlDistrictConfirm(UiCtlDistrictState* state, const UiCtlDistrictRecord& 
         FrameCreate(state->frameId, UI_CTL_DISTRICT_CONFIRM_STYLE, UI_CTL_DISTRICT_CHILD_CONFIRM,
                     UiCtlMsgBoxProc, (uintptr_t)TextGet(UI_CTL_DISTRICT_TEXT_CONFIRM), nullptr);
     FrameAddClass(box, UiCtlDlgProc, 0);
-    FrameSendMsg(box, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(UI_CTL_DISTRICT_TEXT_YES), nullptr);
-    FrameSendMsg(box, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(UI_CTL_DISTRICT_TEXT_NO), nullptr);
+    FrameSendMsg(box, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(TEXT_ID_YES), nullptr);
+    FrameSendMsg(box, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(TEXT_ID_NO), nullptr);
     UiCtlDistrictSetWait(state, UI_CTL_DISTRICT_WAIT_CONFIRM, true);
 }
 

@@ -12,6 +12,7 @@
 #include "Net/Msg/MsgRules.h"
 #include "Vq/Const/ConstMission.h"
 #include "Vq/Lang/Lang.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/UiContext.h"
 #include "Vq/UiMsg/UiMsg.h"
@@ -31,7 +32,6 @@ constexpr unsigned UI_CTL_DISTRICT_DLG_LISTS = 3; // instances, languages, regio
 enum : unsigned {
     UI_CTL_DISTRICT_DLG_TEXT_ACCEPT_TRAVEL = 687,
     UI_CTL_DISTRICT_DLG_TEXT_ACCEPT = 35,
-    UI_CTL_DISTRICT_DLG_TEXT_CANCEL = 24,
     UI_CTL_DISTRICT_DLG_TEXT_INTERNATIONAL = 3,
     UI_CTL_DISTRICT_DLG_TEXT_ANY = 68155,
     UI_CTL_DISTRICT_DLG_TEXT_INSTANCE = 68157,
@@ -269,7 +269,7 @@ void UiCtlDistrictDlgCreate(const FrameMsgHdr* hdr) {
     const CtlBtnCreateParam accept = {TextGet(hdr->styles & UI_CTL_DISTRICT_DLG_STYLE_TRAVEL
                                                   ? UI_CTL_DISTRICT_DLG_TEXT_ACCEPT_TRAVEL
                                                   : UI_CTL_DISTRICT_DLG_TEXT_ACCEPT)};
-    const CtlBtnCreateParam cancel = {TextGet(UI_CTL_DISTRICT_DLG_TEXT_CANCEL)};
+    const CtlBtnCreateParam cancel = {TextGet(TEXT_ID_CANCEL)};
     const uint32_t acceptBtn =
         FrameCreate(hdr->frameId, UI_CTL_DISTRICT_DLG_ACCEPT_STYLE, UI_CTL_DISTRICT_DLG_ACCEPT, UiCtlBtnProc,
                     (uintptr_t)&accept, nullptr);

@@ -2,6 +2,7 @@
 // it and gives it the key focus.
 #include "Vq/Ui/Dialog/DlgNetCancel.h"
 
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 
 #include "Engine/Controls/DlgMsg.h"
@@ -15,7 +16,6 @@ namespace {
 // creator decides when the wait ends.
 constexpr uint32_t DLG_NET_CANCEL_STYLE =
     (uint32_t)FRAME_STYLE_HIDDEN | (uint32_t)DLG_MSG_STYLE_BTN_CANCEL | (uint32_t)DLG_MSG_STYLE_KEEP_OPEN;
-constexpr unsigned DLG_NET_CANCEL_TEXT_CANCEL = 24;
 constexpr unsigned DLG_NET_CANCEL_TEXT_WAITING = 342;
 constexpr uint32_t DLG_NET_CANCEL_TIMER_SHOW = 0;
 constexpr float DLG_NET_CANCEL_SHOW_DELAY = 3.0f; // seconds
@@ -27,8 +27,7 @@ void DlgNetCancelClassCreate(uintptr_t msg) {
 }
 
 void DlgNetCancelCreate(uint32_t frameId) {
-    FrameSendMsg(frameId, DLG_MSG_MSG_SET_CANCEL_TEXT, (uintptr_t)TextGet(DLG_NET_CANCEL_TEXT_CANCEL),
-                 nullptr);
+    FrameSendMsg(frameId, DLG_MSG_MSG_SET_CANCEL_TEXT, (uintptr_t)TextGet(TEXT_ID_CANCEL), nullptr);
     FrameSendMsg(frameId, DLG_MSG_MSG_SET_TEXT, (uintptr_t)TextGet(DLG_NET_CANCEL_TEXT_WAITING), nullptr);
     FrameSetTimer(frameId, DLG_NET_CANCEL_TIMER_SHOW, DLG_NET_CANCEL_SHOW_DELAY);
     // Last: adding a class moves the class chain, and with it this class's instance word.

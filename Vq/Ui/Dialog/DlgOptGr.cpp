@@ -6,6 +6,7 @@
 #include "Vq/AgentView/AgentView.h"
 #include "Vq/Alert/Alert.h"
 #include "Vq/Const/Const.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Net/Cli/GcPlatform.h"
 #include "Vq/Pref/Pref.h"
@@ -59,7 +60,7 @@ constexpr uint32_t GR_PAGE_COUNTDOWN_STYLE = FRAME_STYLE_POPUP;
 constexpr uint32_t GR_PAGE_FAILED_STYLE = 0x88020;
 constexpr int32_t GR_PAGE_HEADER_TEXT_STYLE = 8;
 constexpr unsigned GR_PAGE_TEXT_HEADER = 1349, GR_PAGE_TEXT_SIZE = 1352, GR_PAGE_TEXT_KEEP = 1374,
-                   GR_PAGE_TEXT_REVERT = 30, GR_PAGE_TEXT_OK = 23, GR_PAGE_TEXT_DPI = 79619;
+                   GR_PAGE_TEXT_REVERT = 30, GR_PAGE_TEXT_DPI = 79619;
 constexpr unsigned GR_PAGE_EMBEDDED_RESTORE_FAILED = 60;
 constexpr uint32_t GR_PAGE_RESTORE_FAILED_URL = 1;
 constexpr unsigned GR_PAGE_WINDOWED_TEXTS[DLG_OPT_GR_WINDOWED_ENTRIES] = {1351, 78864, 100267};
@@ -459,7 +460,7 @@ void GrShowRefused(uint32_t frameId) {
     TextFormatInto(&text, DLG_OPT_GR_TEXT_FAILED);
     FrameSendMsg(box, DLG_MSG_MSG_SET_TEXT, (uintptr_t)text.Ptr(), nullptr);
     FrameAddClass(box, UiCtlDlgProc, 0);
-    FrameSendMsg(box, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(GR_PAGE_TEXT_OK), nullptr);
+    FrameSendMsg(box, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(TEXT_ID_OK), nullptr);
 }
 
 void GrStartCountdown(uint32_t frameId) {

@@ -11,6 +11,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiTip.h"
@@ -42,7 +43,6 @@ constexpr uint32_t GM_DYE_SLOT_7_SHOWN = 0x20, GM_DYE_SLOT_8_SHOWN = 0x80;
 enum : uint32_t {
     GM_DYE_TEXT_EMPTY = 1,
     GM_DYE_TEXT_LIST_JOIN = 9,
-    GM_DYE_TEXT_CANCEL = 24,
     GM_DYE_TEXT_APPLY = 56283,
 };
 
@@ -302,7 +302,7 @@ public:
         const GmDyeCreate* create = (const GmDyeCreate*)*(const uintptr_t*)record;
         const GmDyeCreate values = create ? *create : GmDyeCreate{0, 0};
         Button(GM_DYE_CHILD_APPLY, GM_DYE_TEXT_APPLY, u"Apply");
-        Button(GM_DYE_CHILD_CANCEL, GM_DYE_TEXT_CANCEL, u"Cancel");
+        Button(GM_DYE_CHILD_CANCEL, TEXT_ID_CANCEL, u"Cancel");
         for (uint32_t i = 0; i < GM_DYE_SLOTS; ++i)
             FrameCreate(frameId, 0, GM_DYE_CHILD_SLOT_FIRST + i, GmDyeSlotProc, i ? 0 : values.dye, s_dyeSlotNames[i]);
         const uint32_t preview =

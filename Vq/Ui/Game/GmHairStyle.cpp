@@ -2,6 +2,7 @@
 // clamped to the lists of the sex shown, the random draw, Apply enabled by a change, and the confirmed word.
 #include "Vq/Ui/Game/GmHairStyle.h"
 
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/GmDoll.h"
@@ -432,7 +433,7 @@ class GmHairStyleWindow : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
         Button(GM_HAIR_CHILD_APPLY, 87740, u"Apply", 0);
-        Button(GM_HAIR_CHILD_CANCEL, 24, u"Cancel", 0);
+        Button(GM_HAIR_CHILD_CANCEL, TEXT_ID_CANCEL, u"Cancel", 0);
         Button(GM_HAIR_CHILD_RANDOM, 34, u"Random", 0);
         FrameCreate(frameId, 0, GM_HAIR_CHILD_PREVIEW, GmHairPreviewProc, 0, u"Preview");
         for (const GmHairLabel& label : GM_HAIR_LABELS)

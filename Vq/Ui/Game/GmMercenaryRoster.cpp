@@ -2,6 +2,7 @@
 // dialog that guards a dismissal.
 #include "Vq/Ui/Game/GmMercenaryRoster.h"
 
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
@@ -33,7 +34,7 @@
 namespace {
 
 constexpr uint32_t GM_MERC_TEXT_MAY_STORE = 93734, GM_MERC_TEXT_STORED = 93733, GM_MERC_TEXT_NAME = 8;
-constexpr uint32_t GM_MERC_TEXT_PROMPT = 93646, GM_MERC_TEXT_OK = 448, GM_MERC_TEXT_CANCEL = 24;
+constexpr uint32_t GM_MERC_TEXT_PROMPT = 93646, GM_MERC_TEXT_OK = 448;
 constexpr float GM_MERC_ICON_SIDE = 84, GM_MERC_ICON_SELECTED_GROW = 4;
 constexpr uint32_t GM_MERC_ICON_ART = 144524, GM_MERC_ICON_ART_SELECTED = 257163;
 constexpr unsigned GM_MERC_ICON_MSG_MARK = 99; // msg: 1 selected, 0 not
@@ -255,7 +256,7 @@ class GmMercWindow : public UiCtlHandler {
 public:
     void OnCreate(uintptr_t) override {
         Button(GM_MERC_CHILD_APPLY, 93651, u"Apply");
-        Button(GM_MERC_CHILD_CANCEL, 24, u"Cancel");
+        Button(GM_MERC_CHILD_CANCEL, TEXT_ID_CANCEL, u"Cancel");
         Button(GM_MERC_CHILD_RANDOM, 93650, u"Random");
         const uint32_t preview = FrameCreate(frameId, 0, GM_MERC_CHILD_PREVIEW, GmDollProc, 0, u"Preview");
         const GmDollView view = {GM_MERC_PREVIEW_VIEW, 1};
@@ -426,7 +427,7 @@ public:
         CtlTextSetText(prompt, TextFormat(GM_MERC_TEXT_PROMPT, TEXT_PARAM_STR1, (const wchar*)m_name));
         FrameSetTextStyle(prompt, GM_NAME_CONFIRM_TEXT_STYLE);
         const uint32_t edit = FrameCreate(frameId, 0, 1, UiCtlGameEditProc, 0, u"Edit");
-        const CtlBtnCreateParam ok = {TextGet(GM_MERC_TEXT_OK)}, cancel = {TextGet(GM_MERC_TEXT_CANCEL)};
+        const CtlBtnCreateParam ok = {TextGet(GM_MERC_TEXT_OK)}, cancel = {TextGet(TEXT_ID_CANCEL)};
         const uint32_t button = FrameCreate(frameId, 0, 2, UiCtlBtnProc, (uintptr_t)&ok, u"Ok");
         FrameEnable(button, 0);
         FrameCreate(frameId, 0, 3, UiCtlBtnProc, (uintptr_t)&cancel, u"Cancel");

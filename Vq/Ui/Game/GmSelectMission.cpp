@@ -11,6 +11,7 @@
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstMission.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlMissionImage.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Controls/GmCtlSelection.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t SM_TEXT_ACCEPT = 31436, SM_TEXT_CANCEL = 24, SM_TEXT_RANDOM_FOE = 838, SM_TEXT_RANDOM_FOE_DESC = 839;
+constexpr uint32_t SM_TEXT_ACCEPT = 31436, SM_TEXT_RANDOM_FOE = 838, SM_TEXT_RANDOM_FOE_DESC = 839;
 constexpr uint32_t SM_TEXT_RANDOM_DESC = 840, SM_TEXT_RANDOM_NAME = 841, SM_TEXT_CAPTION = 837;
 constexpr uint32_t SM_BUTTON_STYLE = 0x40100, SM_VIEW_STYLE = 0x20000, SM_PAGE_STYLE = 0x18000, SM_FOE_STYLE = 0x100;
 constexpr uint32_t SM_ENTRY_VIEW_STYLE = 0x20100, SM_TEXT_STYLE = 0x80100, SM_IMAGE_STYLE = 0x100, SM_DROP_STYLE = 0x100;
@@ -229,7 +230,7 @@ public:
                 if ((*choices->missions)[i] < MISSIONS && (*choices->missions)[i]) m_missionList.Add((*choices->missions)[i]);
         const CtlBtnCreateParam accept = {TextGet(SM_TEXT_ACCEPT)};
         FrameCreate(frameId, SM_BUTTON_STYLE, SELECT_MISSION_CHILD_ACCEPT, UiCtlBtnProc, (uintptr_t)&accept, nullptr);
-        const CtlBtnCreateParam cancel = {TextGet(SM_TEXT_CANCEL)};
+        const CtlBtnCreateParam cancel = {TextGet(TEXT_ID_CANCEL)};
         FrameCreate(frameId, SM_BUTTON_STYLE, SELECT_MISSION_CHILD_CANCEL, UiCtlBtnProc, (uintptr_t)&cancel, nullptr);
         const uint32_t view = SmCreateView(frameId, SM_VIEW_STYLE, SELECT_MISSION_CHILD_LIST, CtlFrameListSelProc, SM_PAGE_STYLE);
         FrameCreate(frameId, SM_FOE_STYLE, SELECT_MISSION_CHILD_FOE, SelectMissionFoeProc,

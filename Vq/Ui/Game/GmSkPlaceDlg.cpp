@@ -17,6 +17,7 @@
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Const/ConstSkill.h"
 #include "Vq/Item/Cli/ItemCli.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Controls/GmCtlSkCard.h"
@@ -104,7 +105,7 @@ public:
             FrameSetMouseMask(border, 0, 0xFFFFFFFF);
         } else {
             Button(GM_SK_PLACE_CHILD_EQUIP, PLACE_BTN_EQUIP_STYLE, u"BtnEquip", 56175);
-            Button(GM_SK_PLACE_CHILD_CANCEL, PLACE_BTN_CANCEL_STYLE, u"BtnCancel", 24);
+            Button(GM_SK_PLACE_CHILD_CANCEL, PLACE_BTN_CANCEL_STYLE, u"BtnCancel", TEXT_ID_CANCEL);
         }
         FrameApplyForm(frameId, learned ? u"GmSkillPlace" : u"GmSkillPlace-NotOwned");
         RefreshSlots();
@@ -180,7 +181,7 @@ private:
 // ---- Tome
 
 constexpr uint32_t TOME_BTN_STYLE = 0x40100, TOME_LIST_FLAGS = 0xFFFFFFFD, TOME_TEXT_STYLE = 0x300;
-constexpr uint32_t TOME_TEXT_LEARN = 58763, TOME_TEXT_CANCEL = 24, TOME_TEXT_PROMPT = 58764;
+constexpr uint32_t TOME_TEXT_LEARN = 58763, TOME_TEXT_PROMPT = 58764;
 constexpr uint32_t TOME_TEXT_HEADER_ELITE = 58898, TOME_TEXT_HEADER = 58899;
 constexpr float TOME_BTN_WIDTH = 100;
 
@@ -197,7 +198,7 @@ public:
         }
         m_create = *create;
         Button(GM_SK_TOME_CHILD_LEARN, TOME_TEXT_LEARN);
-        Button(GM_SK_TOME_CHILD_CANCEL, TOME_TEXT_CANCEL);
+        Button(GM_SK_TOME_CHILD_CANCEL, TEXT_ID_CANCEL);
         const uint32_t list = FrameCreate(frameId, TOME_TEXT_STYLE, GM_SK_TOME_CHILD_LIST, GmSkDlgCallsGet().skillListProc, 0, nullptr);
         FrameSendMsg(list, GM_CTL_SKILL_LIST_MSG_SET_FLAGS, TOME_LIST_FLAGS, nullptr);
         FrameSendMsg(list, GM_CTL_SKILL_LIST_MSG_SET_AGENT, GmSkDlgCallsGet().controlledAgent(), nullptr);

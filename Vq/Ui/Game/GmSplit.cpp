@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr uint32_t SPLIT_DIALOG_STYLES = 0x30;
-constexpr unsigned SPLIT_TEXT_CANCEL = 24, SPLIT_TEXT_MAX_GOLD = 963, SPLIT_TEXT_MAX_ITEMS = 962;
+constexpr unsigned SPLIT_TEXT_MAX_GOLD = 963, SPLIT_TEXT_MAX_ITEMS = 962;
 constexpr uint32_t GOLD_SPLIT_BTN_MAX = 0x40000, GOLD_SPLIT_BTN_OK = 0x44000 | FRAME_STYLE_DISABLED,
                    GOLD_SPLIT_BTN_CANCEL = 0x42000;
 constexpr uint32_t ITEM_SPLIT_BTN_OK = 0x444000, ITEM_SPLIT_BTN_MAX = 0x440000, ITEM_SPLIT_BTN_CANCEL = 0x442000;
@@ -59,7 +60,7 @@ public:
         const uint32_t edit = FrameCreate(frameId, editStyle, GM_GOLD_SPLIT_CHILD_GOLD_EDIT, GmGoldEditProc, 0, u"GoldEdit");
         SplitButton(frameId, GOLD_SPLIT_BTN_MAX, GM_GOLD_SPLIT_CHILD_MAX, u"BtnMax", nullptr);
         SplitButton(frameId, GOLD_SPLIT_BTN_OK, GM_GOLD_SPLIT_CHILD_OK, u"BtnOk", create->okCaption);
-        SplitButton(frameId, GOLD_SPLIT_BTN_CANCEL, GM_GOLD_SPLIT_CHILD_CANCEL, u"BtnCancel", TextGet(SPLIT_TEXT_CANCEL));
+        SplitButton(frameId, GOLD_SPLIT_BTN_CANCEL, GM_GOLD_SPLIT_CHILD_CANCEL, u"BtnCancel", TextGet(TEXT_ID_CANCEL));
         FrameSetKeyFocus(FrameGetChild(edit, GM_GOLD_EDIT_CHILD_EDIT_GOLD));
         FrameApplyForm(frameId, u"GmGoldSplit");
         // Why: moving nothing is no amount: with a minimum of 1, a maximum of 0 is "nothing to move".
@@ -136,7 +137,7 @@ public:
         for (uint32_t button : {SplitButton(frameId, ITEM_SPLIT_BTN_OK, GM_ITEM_SPLIT_CHILD_OK, u"BtnOk", create->okCaption),
                                 SplitButton(frameId, ITEM_SPLIT_BTN_MAX, GM_ITEM_SPLIT_CHILD_MAX, u"BtnMax", nullptr),
                                 SplitButton(frameId, ITEM_SPLIT_BTN_CANCEL, GM_ITEM_SPLIT_CHILD_CANCEL, u"BtnCancel",
-                                            TextGet(SPLIT_TEXT_CANCEL))})
+                                            TextGet(TEXT_ID_CANCEL))})
             FrameSetClassFlags(button, UiCtlBtnProc, ITEM_SPLIT_BTN_CLASS_FLAGS, 0);
         FrameApplyForm(frameId, u"GmItemSplit");
         FrameSubscribeMsg(frameId, UI_MSG_ITEM_106);

@@ -11,6 +11,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlLink.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
@@ -53,9 +54,6 @@ enum : uint32_t {
     GM_TRADE_TEXT_NO_NAME = 3,
     GM_TRADE_TEXT_LIST_JOIN = 9,
     GM_TRADE_TEXT_DECLINE = 19,
-    GM_TRADE_TEXT_CANCEL = 24,
-    GM_TRADE_TEXT_YES = 25,
-    GM_TRADE_TEXT_NO = 26,
     GM_TRADE_TEXT_ACCEPT = 35,
     GM_TRADE_TEXT_TITLE = 1099,
     GM_TRADE_TEXT_DONE_PARTNER = 1100,
@@ -271,7 +269,7 @@ private:
         TArray<wchar> name;
         PartnerName(&name);
         GmTradeCreateButton(frameId, GM_TRADE_CHILD_BTN_MODIFY, GM_TRADE_TEXT_SUBMIT);
-        GmTradeCreateButton(frameId, GM_TRADE_CHILD_BTN_CANCEL, GM_TRADE_TEXT_CANCEL);
+        GmTradeCreateButton(frameId, GM_TRADE_CHILD_BTN_CANCEL, TEXT_ID_CANCEL);
         GmTradeCreateButton(frameId, GM_TRADE_CHILD_BTN_ACCEPT, GM_TRADE_TEXT_ACCEPT);
         GmTradeCreateText(frameId, GM_TRADE_TEXT_STYLE, GM_TRADE_CHILD_TXT_PARTNER_OFFER,
                           TextFormat(GM_TRADE_TEXT_PARTNER_OFFER, TEXT_PARAM_SEGMENT1, name.Ptr()));
@@ -548,8 +546,8 @@ private:
         if (const uint32_t confirm = FrameCreate(frameId, GM_TRADE_CONFIRM_STYLE, GM_TRADE_CHILD_CONFIRM,
                                                  UiCtlMsgBoxProc, (uintptr_t)text.Ptr(), nullptr)) {
             FrameAddClass(confirm, UiCtlDlgProc, 0);
-            FrameSendMsg(confirm, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(GM_TRADE_TEXT_YES), nullptr);
-            FrameSendMsg(confirm, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(GM_TRADE_TEXT_NO), nullptr);
+            FrameSendMsg(confirm, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(TEXT_ID_YES), nullptr);
+            FrameSendMsg(confirm, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(TEXT_ID_NO), nullptr);
         }
     }
 

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/GmCam.h"
 #include "Vq/Ui/Game/GmCoreAction.h"
@@ -48,8 +49,6 @@ constexpr uint32_t GM_KEYS_PREF_NAMES_B = 90;
 constexpr uint32_t GM_KEYS_CHILD_QUESTION = 98;
 constexpr uint32_t GM_KEYS_QUESTION_STYLE = 0x254000;
 constexpr uint32_t GM_KEYS_TEXT_LEAVE_OBSERVE = 830;
-constexpr uint32_t GM_KEYS_TEXT_YES = 25;
-constexpr uint32_t GM_KEYS_TEXT_NO = 26;
 constexpr unsigned GM_CHAT_MSG_INPUT_OPEN = 85;
 constexpr unsigned GM_CHAT_MSG_INPUT_FOCUS = 86;
 constexpr unsigned GM_CHAT_MSG_IS_INPUT_OPEN = 87;
@@ -657,8 +656,8 @@ void GmViewLeaveObserveQuestion(uint32_t view) {
     const uint32_t dialog = FrameCreate(view, GM_KEYS_QUESTION_STYLE, GM_KEYS_CHILD_QUESTION, UiCtlMsgBoxProc,
                                         (uintptr_t)TextGet(GM_KEYS_TEXT_LEAVE_OBSERVE), nullptr);
     if (!dialog) return;
-    FrameSendMsg(dialog, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(GM_KEYS_TEXT_YES), nullptr);
-    FrameSendMsg(dialog, DLG_MSG_MSG_SET_CANCEL_TEXT, (uintptr_t)TextGet(GM_KEYS_TEXT_NO), nullptr);
+    FrameSendMsg(dialog, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(TEXT_ID_YES), nullptr);
+    FrameSendMsg(dialog, DLG_MSG_MSG_SET_CANCEL_TEXT, (uintptr_t)TextGet(TEXT_ID_NO), nullptr);
     FrameAddClass(dialog, UiCtlDlgProc, 0);
 }
 

@@ -2,6 +2,7 @@
 // drops on the view and their feedback, an item let go over the world, the swipe zone's touch and the party
 // frames dragged out of the party window.
 #include "Vq/Ui/Game/GmViewNotify.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Game/GmItemHelpers.h"
 #include "Vq/Ui/Game/GmSelectMission.h"
 
@@ -75,8 +76,6 @@ constexpr unsigned GM_NOTIFY_MSG_COMPASS_DROP = 85;
 constexpr unsigned s_gmNotifyActionImageCommands[] = {1, 0, 15, 8, 9, 10, 4, 5, 6, 12, 3};
 // The question, the amount dialogs and their texts; the trade window's offer query.
 constexpr uint32_t GM_NOTIFY_QUESTION_STYLE = DLG_MSG_STYLE_ICON_0 | DLG_MSG_STYLE_BTN_YES | DLG_MSG_STYLE_BTN_NO;
-constexpr uint32_t GM_NOTIFY_TEXT_YES = 25;
-constexpr uint32_t GM_NOTIFY_TEXT_NO = 26;
 constexpr uint32_t GM_NOTIFY_TEXT_TRADE_OFFER = 1111;
 constexpr uint32_t GM_NOTIFY_TEXT_TRADE_RECENT = 1112;
 constexpr uint32_t GM_NOTIFY_TEXT_GOLD_TITLE = 809;
@@ -206,8 +205,8 @@ void GmNotifyDropQuestion(uint32_t view, uint32_t item, uint32_t text) {
     const uint32_t box = FrameCreate(view, GM_NOTIFY_QUESTION_STYLE, GM_NOTIFY_CHILD_DROP_QUESTION, UiCtlMsgBoxProc,
                                      (uintptr_t)coded.Ptr(), nullptr);
     if (!box) return;
-    FrameSendMsg(box, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(GM_NOTIFY_TEXT_YES), nullptr);
-    FrameSendMsg(box, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(GM_NOTIFY_TEXT_NO), nullptr);
+    FrameSendMsg(box, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(TEXT_ID_YES), nullptr);
+    FrameSendMsg(box, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(TEXT_ID_NO), nullptr);
     FrameSetUserData(box, item);
 }
 

@@ -12,6 +12,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Char/CharMsgUi.h"
 #include "Vq/Char/Cli/CharCliRequest.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Controls/UiTip.h"
@@ -29,7 +30,7 @@ namespace {
 
 constexpr uint32_t VOTE_CHOICE_STYLE = 0x80300, VOTE_CANCEL_STYLE = 0x42300, VOTE_VOTE_STYLE = 0x40300;
 constexpr uint32_t VOTE_TEXT_STYLE = 0x300, VOTE_BTN_CLASS_FLAGS = UI_CTL_BTN_MIN_WIDTH_100;
-constexpr uint32_t VOTE_TEXT_CANCEL = 24, VOTE_TEXT_VOTE = 77606;
+constexpr uint32_t VOTE_TEXT_VOTE = 77606;
 constexpr uint32_t VOTE_TIP_ANCHOR = 10, VOTE_TIP_ALIGN = 5;
 constexpr uint32_t VOTE_ART_FILE = 144535;
 constexpr unsigned VOTE_PICTURE_IMAGE = 1;
@@ -71,7 +72,7 @@ public:
         }
         FrameCreate(frameId, VOTE_TEXT_STYLE, GM_VOTE_CHILD_EXPLANATION, CtlTextMlProc, 0, nullptr);
         Refresh();
-        Button(GM_VOTE_CHILD_CANCEL, VOTE_CANCEL_STYLE, VOTE_TEXT_CANCEL);
+        Button(GM_VOTE_CHILD_CANCEL, VOTE_CANCEL_STYLE, TEXT_ID_CANCEL);
         Button(GM_VOTE_CHILD_VOTE, VOTE_VOTE_STYLE, VOTE_TEXT_VOTE);
     }
     void OnTimer(uintptr_t) override { FrameDestroy(frameId); }

@@ -9,6 +9,7 @@
 #include "Engine/Gr/GrProcGeo.h"
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/Game/Compass/CompassCanvas.h"
 #include "Vq/Ui/Game/Compass/CompassCanvasLocal.h"
@@ -26,7 +27,7 @@ constexpr float COMPASS_RING_INNER_SQ = 0.12915039f, COMPASS_RING_OUTER_SQ = 0.2
 constexpr float COMPASS_BUTTON_BOUNDS[COMPASS_FLAG_BUTTONS + 2] = {-0.52066702f, -0.25111300f, 0.05282290f,
                                                                    0.33797899f,  0.61956102f,  0.88748097f};
 constexpr uint32_t COMPASS_RING_ART = 256680;
-constexpr unsigned COMPASS_TEXT_CLEAR = 24, COMPASS_TEXT_PLACED = 51741, COMPASS_TEXT_PARTY = 50495,
+constexpr unsigned COMPASS_TEXT_PLACED = 51741, COMPASS_TEXT_PARTY = 50495,
                    COMPASS_TEXT_PARTY_LEADER = 51766, COMPASS_TEXT_HERO = 50496;
 constexpr float COMPASS_AI_INF = std::numeric_limits<float>::infinity();
 
@@ -175,8 +176,8 @@ void CompassAIControl::UpdateTooltip(uint32_t frameId) {
     if (m_clearHovered) {
         if (m_tooltipState != 0 || !FrameHasTooltip(frameId)) {
             m_tooltipState = 0;
-            m_tooltipTextId = COMPASS_TEXT_CLEAR;
-            const wchar* text = TextGet(COMPASS_TEXT_CLEAR);
+            m_tooltipTextId = TEXT_ID_CANCEL;
+            const wchar* text = TextGet(TEXT_ID_CANCEL);
             FrameSetTooltip(frameId, 0, UiTipTextProc, (uintptr_t)text, (StrLen(text) + 1) * sizeof(wchar));
         }
         return;

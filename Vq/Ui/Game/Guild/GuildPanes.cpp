@@ -8,6 +8,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Game/Guild/GuildLocal.h"
 #include "Vq/Ui/Game/Guild/GuildMotd.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr uint32_t GP_STYLE_CHILD = 0x300, GP_STYLE_AUTHOR = 0xC8000, GP_STYLE_EDIT = 0x2E0000;
 constexpr int32_t GP_FONT_TITLE = 8;
 constexpr uint32_t GP_TEXT_MOTD_TITLE = 580, GP_TEXT_HISTORY_TITLE = 577;
-constexpr uint32_t GP_CAPTION_EDIT = 18, GP_CAPTION_CANCEL = 24, GP_CAPTION_SUBMIT = 23;
+constexpr uint32_t GP_CAPTION_EDIT = 18;
 constexpr float GP_LINE = 20, GP_BUTTON_WIDTH = 90, GP_EVENT_HEIGHT = 20 + 8; // insets {0, 4, 0, 4}
 constexpr float GP_MOTD_EDIT_HEIGHT = 4 * GP_LINE; // room for the message's lines
 
@@ -53,8 +54,8 @@ public:
                 FrameCreate(frameId, GP_STYLE_EDIT, GUILD_MOTD_CHILD_EDIT, UiCtlGameEditProc, 0, u"EditMessage"))
             FrameSendMsg(edit, CTL_EDIT_MSG_SET_MAX_CHARS, GUILD_MOTD_CHARS, nullptr);
         GpMakeButton(frameId, GUILD_MOTD_CHILD_EDIT_BTN, GP_CAPTION_EDIT, u"BtnEdit");
-        GpMakeButton(frameId, GUILD_MOTD_CHILD_CANCEL, GP_CAPTION_CANCEL, u"BtnCancel");
-        GpMakeButton(frameId, GUILD_MOTD_CHILD_SUBMIT, GP_CAPTION_SUBMIT, u"BtnSubmit");
+        GpMakeButton(frameId, GUILD_MOTD_CHILD_CANCEL, TEXT_ID_CANCEL, u"BtnCancel");
+        GpMakeButton(frameId, GUILD_MOTD_CHILD_SUBMIT, TEXT_ID_OK, u"BtnSubmit");
         m_motd.Create();
         FrameSubscribeMsg(frameId, UI_MSG_GUILD_MESSAGE);
         FrameSubscribeMsg(frameId, UI_MSG_GUILD_RANK);

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Game/GmViewNotify.h"
 #include "Vq/Ui/Game/Inventory/InvLocal.h"
@@ -23,7 +24,6 @@ constexpr uint32_t INV_BAGS_KEY_FIRST = 178;
 constexpr unsigned INV_BAGS_KEYED_PLACES = 4;
 constexpr unsigned INV_BAGS_OS_KEYS = 117;
 constexpr uint32_t INV_TRASH_QUESTION_STYLE = 0x289010;
-constexpr uint32_t INV_TRASH_TEXT_OK = 23, INV_TRASH_TEXT_CANCEL = 24;
 constexpr uint32_t INV_TRASH_BACKPACK_SLOT = 0;
 constexpr uint32_t INV_ITEM_NAME_FLAGS = 255;
 
@@ -233,8 +233,8 @@ private:
             FrameCreate(frameId, INV_TRASH_QUESTION_STYLE, 0, UiCtlMsgBoxProc, (uintptr_t)coded.Ptr(), nullptr);
         if (!box) return;
         FrameAddClass(box, UiCtlDlgProc, 0);
-        FrameSendMsg(box, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(INV_TRASH_TEXT_OK), nullptr);
-        FrameSendMsg(box, DLG_MSG_MSG_SET_CANCEL_TEXT, (uintptr_t)TextGet(INV_TRASH_TEXT_CANCEL), nullptr);
+        FrameSendMsg(box, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(TEXT_ID_OK), nullptr);
+        FrameSendMsg(box, DLG_MSG_MSG_SET_CANCEL_TEXT, (uintptr_t)TextGet(TEXT_ID_CANCEL), nullptr);
         FrameSetUserData(box, item);
     }
 };

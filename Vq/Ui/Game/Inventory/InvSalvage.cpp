@@ -12,6 +12,7 @@
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Item/Cli/ItemCliInv.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImage.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr uint32_t SV_STYLE_CANCEL = 0x40000, SV_STYLE_BUTTON = 0x40300, SV_STYLE_TEXT = 0x300;
 constexpr uint32_t SV_STYLE_LIST = 0x18300, SV_STYLE_ENTRY = 512, SV_STYLE_CONFIRM = 0x254030;
-constexpr uint32_t SV_TEXT_CANCEL = 24, SV_TEXT_YES = 25, SV_TEXT_NO = 26;
 constexpr uint32_t SV_NAME_FLAGS_DESCRIPTION = 255, SV_NAME_FLAGS_TARGET = 1, SV_ITEM_TEXT_FLAGS = 1;
 // Item-data flags: 0x1100 items yield no materials; 0x80000 items show as materials.
 constexpr uint32_t SV_ITEM_NO_MATERIALS = 0x1100, SV_ITEM_AS_MATERIALS = 0x80000;
@@ -266,7 +266,7 @@ public:
                                    calls.itemInventory(m_record.target) != calls.playerInventory();
         if (!wornElsewhere)
             FrameCreate(frameId, SV_STYLE_TEXT, INV_SALVAGE_CHILD_CHANCE, CtlTextMlProc, 0, nullptr);
-        const CtlBtnCreateParam cancel = {TextGet(SV_TEXT_CANCEL)};
+        const CtlBtnCreateParam cancel = {TextGet(TEXT_ID_CANCEL)};
         FrameCreate(frameId, SV_STYLE_CANCEL, INV_SALVAGE_CHILD_CANCEL, UiCtlBtnProc, (uintptr_t)&cancel,
                     nullptr);
         const CtlBtnCreateParam salvage = {TextGet(INV_SALVAGE_TEXT_TITLE)};
@@ -488,8 +488,8 @@ private:
                 return;
             }
             FrameAddClass(box, UiCtlDlgProc, 0);
-            FrameSendMsg(box, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(SV_TEXT_YES), nullptr);
-            FrameSendMsg(box, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(SV_TEXT_NO), nullptr);
+            FrameSendMsg(box, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(TEXT_ID_YES), nullptr);
+            FrameSendMsg(box, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(TEXT_ID_NO), nullptr);
             return;
         }
         if (m_selected == INV_SALVAGE_ENTRY_MATERIALS) {

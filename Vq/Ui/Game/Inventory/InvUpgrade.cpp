@@ -6,6 +6,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/Controls/GmCtlItemImage.h"
 #include "Vq/Ui/Game/Inventory/InvLocal.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr uint32_t UP_STYLE_TEXT = 0x300, UP_STYLE_BUTTON = 0x40300;
-constexpr uint32_t UP_TEXT_CANCEL = 24;
 constexpr uint32_t UP_NAME_FLAGS_COMPONENT = 1, UP_NAME_FLAGS_ITEM = 65, UP_DESCRIPTION_FLAGS = 69;
 constexpr int32_t UP_TEXT_STYLE_NAME = 7;
 constexpr float UP_PICTURE_W = 52, UP_PICTURE_H = 64;
@@ -54,7 +54,7 @@ public:
                                 ? InvSalvageCallsGet().itemDescription(offer.preview, UP_DESCRIPTION_FLAGS)
                                 : nullptr;
         CtlTextMlSetText(description, text ? text : (const wchar*)u"");
-        const CtlBtnCreateParam cancel = {TextGet(UP_TEXT_CANCEL)};
+        const CtlBtnCreateParam cancel = {TextGet(TEXT_ID_CANCEL)};
         FrameCreate(frameId, UP_STYLE_BUTTON, INV_UPGRADE_CHILD_CANCEL, UiCtlBtnProc, (uintptr_t)&cancel,
                     nullptr);
         const CtlBtnCreateParam accept = {TextGet(INV_UPGRADE_TEXT_TITLE)};

@@ -12,6 +12,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstChar.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDistrict.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr uint32_t MI_CLASS_STYLE = 0x28;
 constexpr uint32_t MI_TYPE_GUILD_HALL = 4;
 constexpr uint32_t MI_FLAG_PORTS = 0x10000, MI_FLAG_SUCCESSOR = 0x8000000;
-constexpr uint32_t MI_TEXT_CANCEL = 24, MI_TEXT_TRAVEL = 687, MI_TEXT_PORTS = 697;
+constexpr uint32_t MI_TEXT_TRAVEL = 687, MI_TEXT_PORTS = 697;
 constexpr uint32_t MI_TEXT_HOLDER = 692, MI_TEXT_GUILD = 510, MI_TEXT_BREAK = 2, MI_TEXT_FACTION = 694;
 constexpr uint32_t MI_TEXT_NO_HOLDER = 693, MI_TEXT_SEPARATOR = 7, MI_TEXT_UNKNOWN = 3;
 constexpr uint32_t MI_UI_HOLDERS = 0x100000cd;
@@ -102,7 +103,7 @@ public:
             FrameCreate(frameId, 0, GM_MAP_INFO_CHILD_BORDER, UiCtlBackdropProc, 0, u"BorderThumb");
         FrameSetClassFlags(border, UiCtlBackdropProc, UI_CTL_PANEL_TOP_LAYER, 0);
         FrameSetDepthLayer(border, 2);
-        Button(GM_MAP_INFO_CHILD_CANCEL, 0x442000, MI_TEXT_CANCEL, u"BtnCancel");
+        Button(GM_MAP_INFO_CHILD_CANCEL, 0x442000, TEXT_ID_CANCEL, u"BtnCancel");
         Button(GM_MAP_INFO_CHILD_TRAVEL, 0x444000, MI_TEXT_TRAVEL, u"BtnTravel");
         if (!hall) FrameCreate(frameId, 0x5000, GM_MAP_INFO_CHILD_DISTRICT, UiCtlDistrictProc, 0, u"District");
         FrameSetDepthLayer(FrameCreate(frameId, 0x1000, GM_MAP_INFO_CHILD_THUMB, UiCtlMissionImageProc, 0, u"ImgThumb"), 0);

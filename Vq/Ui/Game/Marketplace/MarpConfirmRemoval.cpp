@@ -8,6 +8,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Item/Cli/ItemCli.h"
 #include "Vq/Item/Cli/ItemName.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/UiCtlHandler.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr uint32_t MARP_CLASS_STYLE = 0x30;
 constexpr uint32_t MARP_CONFIRM_STYLE = 0x44300, MARP_CANCEL_STYLE = 0x42300, MARP_TEXT_STYLE = 0x300;
-constexpr unsigned MARP_TEXT_CONFIRM = 32, MARP_TEXT_CANCEL = 24;
+constexpr unsigned MARP_TEXT_CONFIRM = 32;
 constexpr uint32_t MARP_TEXT_ITEM_NAME = 247;
 constexpr float MARP_BUTTON_GAP = 16;
 
@@ -54,7 +55,7 @@ public:
         CtlBtnSetText(confirm, TextGet(MARP_TEXT_CONFIRM));
         const uint32_t cancel =
             FrameCreate(frameId, MARP_CANCEL_STYLE, MARP_CONFIRM_CHILD_CANCEL, UiCtlBtnProc, 0, nullptr);
-        CtlBtnSetText(cancel, TextGet(MARP_TEXT_CANCEL));
+        CtlBtnSetText(cancel, TextGet(TEXT_ID_CANCEL));
         const uint32_t text = FrameCreate(frameId, MARP_TEXT_STYLE, MARP_CONFIRM_CHILD_TEXT, CtlTextMlProc, 0, nullptr);
         const uint32_t reasonText = MarpConfirmRemovalText(m_create.reason);
         if (!reasonText) {

@@ -14,6 +14,7 @@
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstChar.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
@@ -31,10 +32,9 @@ namespace {
 constexpr uint32_t PT_BATTLE_STYLE_BUTTON = 0x40100, PT_BATTLE_STYLE_EDIT = 0x2C100, PT_BATTLE_STYLE_VIEW = 0x20000;
 constexpr uint32_t PT_BATTLE_STYLE_LABEL = 0x100, PT_BATTLE_STYLE_CONFIRM = 0x94000, PT_BATTLE_STYLE_PAGE = 0x1C000;
 constexpr uint32_t PT_BATTLE_STYLE_DESCRIPTION = 0x300, PT_BATTLE_STYLE_TITLE = 0x80300, PT_BATTLE_TITLE_TEXT_STYLE = 8;
-constexpr uint32_t PT_BATTLE_TEXT_CANCEL = 24, PT_BATTLE_TEXT_DETAILS = 63141;
+constexpr uint32_t PT_BATTLE_TEXT_DETAILS = 63141;
 constexpr uint32_t PT_BATTLE_TEXT_TITLE[PT_BATTLE_KINDS] = {61770, 61771};
 constexpr uint32_t PT_BATTLE_TEXT_CONFIRM[PT_BATTLE_KINDS] = {63142, 63143};
-constexpr uint32_t PT_BATTLE_TEXT_YES = 25, PT_BATTLE_TEXT_NO = 26;
 constexpr float PT_BATTLE_BUTTON_MIN_WIDTH = 100, PT_BATTLE_GAP = 3, PT_BATTLE_LABEL_GAP = 5;
 constexpr unsigned PT_BATTLE_ENTRY_ACTIVATED = 9;
 constexpr uint32_t PT_BATTLE_ENTRY_TYPES = 11;
@@ -231,7 +231,7 @@ public:
     void OnCreate(uintptr_t) override {
         const uint32_t kind = PtBattleKind();
         Button(PT_BATTLE_CHILD_MAIN, 0);
-        Button(PT_BATTLE_CHILD_CANCEL, PT_BATTLE_TEXT_CANCEL);
+        Button(PT_BATTLE_CHILD_CANCEL, TEXT_ID_CANCEL);
         Button(PT_BATTLE_CHILD_DETAILS, PT_BATTLE_TEXT_DETAILS);
         const PtBattleGuideMemory memory = PtBattleLoadMemory();
         m_guide.Open(memory);
@@ -396,8 +396,8 @@ private:
         if (!dialog) return;
         FrameAddClass(dialog, UiCtlDlgProc, 0);
         FrameSetUserData(dialog, tournament);
-        FrameSendMsg(dialog, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(PT_BATTLE_TEXT_YES), nullptr);
-        FrameSendMsg(dialog, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(PT_BATTLE_TEXT_NO), nullptr);
+        FrameSendMsg(dialog, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(TEXT_ID_YES), nullptr);
+        FrameSendMsg(dialog, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(TEXT_ID_NO), nullptr);
     }
 
     void Details() {

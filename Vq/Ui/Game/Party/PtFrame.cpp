@@ -11,6 +11,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstChar.h"
 #include "Vq/Const/ConstKey.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
@@ -38,11 +39,11 @@ constexpr uint32_t PT_MIN_SIZE_MASK = 0x80100, PT_MIN_SIZE_VALUE = 0x100;
 constexpr uint32_t PT_REFUSAL_OWN = 8;
 constexpr uint32_t PT_HEADER_BACKDROP_LOOK = 16;
 constexpr uint32_t PT_FORM_CHILD_BOX_REFUSAL = 10, PT_FORM_CHILD_BOX_SHORT = 11, PT_FORM_BOX_STYLE = 0x94000;
-constexpr uint32_t PT_TEXT_SHORT_PARTY = 1223, PT_TEXT_BOX_YES = 25, PT_TEXT_BOX_NO = 26;
+constexpr uint32_t PT_TEXT_SHORT_PARTY = 1223;
 constexpr float PT_START_MIN_WIDTH = 120, PT_GAP = 2;
 constexpr uint32_t PT_TEXT_REMOVE_PLAYER = 79599, PT_TEXT_REMOVE_OTHER = 79600, PT_TEXT_INVITE_PLAYER = 79597,
                    PT_TEXT_INVITE_OTHER = 79598, PT_TEXT_ACCEPT_REMOVE = 1209, PT_TEXT_ACCEPT_INVITE = 68602,
-                   PT_TEXT_CANCEL = 24, PT_TEXT_SIZE_TITLE = 52068, PT_TEXT_PARTY_TITLE = 1207;
+                   PT_TEXT_SIZE_TITLE = 52068, PT_TEXT_PARTY_TITLE = 1207;
 constexpr uint32_t PT_WINDOW_WIDTH = 200, PT_WINDOW_EXTRA = 100;
 constexpr uint32_t PT_HOST_WINDOW_STYLE = 0x1300;
 // The window's chrome: in a game map or watching, a close box but no close key (P shows it again); in an
@@ -401,8 +402,8 @@ private:
         const uint32_t box = FrameCreate(frameId, PT_FORM_BOX_STYLE, code, UiCtlMsgBoxProc, (uintptr_t)coded, nullptr);
         if (!box) return;
         FrameAddClass(box, UiCtlDlgProc, 0);
-        FrameSendMsg(box, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(PT_TEXT_BOX_YES), nullptr);
-        FrameSendMsg(box, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(PT_TEXT_BOX_NO), nullptr);
+        FrameSendMsg(box, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(TEXT_ID_YES), nullptr);
+        FrameSendMsg(box, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(TEXT_ID_NO), nullptr);
     }
     void Start(uint32_t value) {
         const PtCalls& calls = PtCallsGet();
@@ -634,11 +635,11 @@ private:
         if (member) {
             if (!PtUtilCanRemove(selection)) return;
             TextFormatInto(&m_question, playerId ? PT_TEXT_REMOVE_PLAYER : PT_TEXT_REMOVE_OTHER, TEXT_PARAM_SEGMENT1, name);
-            confirm = {m_question.Ptr(), PT_TEXT_ACCEPT_REMOVE, PT_TEXT_CANCEL, PT_ACTION_REMOVE, selection.memberType, selection.id};
+            confirm = {m_question.Ptr(), PT_TEXT_ACCEPT_REMOVE, TEXT_ID_CANCEL, PT_ACTION_REMOVE, selection.memberType, selection.id};
         } else {
             if (!PtUtilCanInvite(target, nullptr)) return;
             TextFormatInto(&m_question, playerId ? PT_TEXT_INVITE_PLAYER : PT_TEXT_INVITE_OTHER, TEXT_PARAM_SEGMENT1, name);
-            confirm = {m_question.Ptr(), PT_TEXT_ACCEPT_INVITE, PT_TEXT_CANCEL, PT_ACTION_INVITE, PT_MEMBER_PLAYER, target};
+            confirm = {m_question.Ptr(), PT_TEXT_ACCEPT_INVITE, TEXT_ID_CANCEL, PT_ACTION_INVITE, PT_MEMBER_PLAYER, target};
         }
         FrameNotify(frameId, PT_FRAME_NOTIFY_CONFIRM, (uintptr_t)&confirm, 0);
     }

@@ -11,6 +11,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Const/ConstItem.h"
 #include "Vq/Item/Cli/ItCliRequest.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
@@ -575,7 +576,7 @@ private:
                 const uint32_t flags = PvpItemListGetCalls().itemFlags(equipped);
                 if (!(flags & PVP_ITEM_FLAG_REPLACEABLE)) {
                     Box(PVP_ITEM_CREATE_CHILD_CONFIRM, PVP_ITEM_CONFIRM_STYLE, PVP_ITEM_CREATE_TEXT_CONFIRM,
-                        PVP_ITEM_CREATE_TEXT_CREATE, PVP_ITEM_CREATE_TEXT_CANCEL);
+                        PVP_ITEM_CREATE_TEXT_CREATE, TEXT_ID_NO);
                     return;
                 }
                 if ((flags & PVP_ITEM_FLAG_KEPT) && s.pvpItem) {
@@ -583,7 +584,7 @@ private:
                         0);
                     if (const uint32_t box = Child(PVP_ITEM_CREATE_CHILD_NOTICE))
                         FrameSendMsg(box, DLG_MSG_MSG_SET_OK_TEXT,
-                                     (uintptr_t)TextGet(PVP_ITEM_CREATE_TEXT_OK), nullptr);
+                                     (uintptr_t)TextGet(TEXT_ID_OK), nullptr);
                     return;
                 }
             }

@@ -23,8 +23,6 @@ enum : uint32_t {
     PVP_ITEM_CREATE_TEXT_NOTE = 70165,
     PVP_ITEM_CREATE_TEXT_NOTICE = 70164,
     PVP_ITEM_CREATE_TEXT_CONFIRM = 55532,
-    PVP_ITEM_CREATE_TEXT_OK = 23,
-    PVP_ITEM_CREATE_TEXT_CANCEL = 26,
     PVP_ITEM_PAGE_TEXT_LABEL = 50506,
 };
 // The trailing value of the create request when the new item is not equipped.

@@ -9,6 +9,7 @@
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Char/Cli/ChCliQuest.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Mission/Cli/MissionCli.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr uint32_t QL_TEXT_ABANDON = 1117, QL_TEXT_CONFIRM = 1118, QL_TEXT_NOT_HERE = 1119;
 constexpr uint32_t QL_TEXT_HEADING = 1120, QL_TEXT_CAPTION = 1128, QL_TEXT_NO_ABANDON = 73947;
-constexpr uint32_t QL_TEXT_YES = 23, QL_TEXT_NO = 24;
 constexpr uint32_t QL_HEADING_COLOUR = 0xFFFFEAB8;
 constexpr uint32_t QL_TIP_ANCHOR = 4, QL_TIP_ALIGN = 2;
 constexpr uint32_t QL_MAP_OUTPOST = 0;
@@ -271,8 +271,8 @@ private:
                                              (uintptr_t)TextGet(QL_TEXT_CONFIRM), nullptr);
         if (!confirm) return;
         FrameAddClass(confirm, UiCtlDlgProc, 0);
-        FrameSendMsg(confirm, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(QL_TEXT_YES), nullptr);
-        FrameSendMsg(confirm, DLG_MSG_MSG_SET_CANCEL_TEXT, (uintptr_t)TextGet(QL_TEXT_NO), nullptr);
+        FrameSendMsg(confirm, DLG_MSG_MSG_SET_OK_TEXT, (uintptr_t)TextGet(TEXT_ID_OK), nullptr);
+        FrameSendMsg(confirm, DLG_MSG_MSG_SET_CANCEL_TEXT, (uintptr_t)TextGet(TEXT_ID_CANCEL), nullptr);
         FrameSendMsg(confirm, QUEST_CONFIRM_MSG_SET_TAG, (uintptr_t)&tag, nullptr);
     }
 };

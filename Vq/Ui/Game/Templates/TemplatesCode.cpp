@@ -12,6 +12,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Account/AcctCliTemplate.h"
 #include "Vq/Item/Cli/ItCliRequest.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/GmItemHelpers.h"
@@ -176,7 +177,7 @@ private:
         struct Button {
             uint32_t code, textId;
         };
-        for (const Button& b : {Button{TEMPLATES_CODE_CHILD_CLOSE, TEMPLATES_CODE_TEXT_CLOSE},
+        for (const Button& b : {Button{TEMPLATES_CODE_CHILD_CLOSE, TEXT_ID_CANCEL},
                                 Button{TEMPLATES_CODE_CHILD_APPLY, TEMPLATES_CODE_TEXT_APPLY},
                                 Button{TEMPLATES_CODE_CHILD_SAVE, TEMPLATES_CODE_TEXT_SAVE},
                                 Button{TEMPLATES_CODE_CHILD_CHAT, TEMPLATES_CODE_TEXT_CHAT}}) {

@@ -9,6 +9,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Account/AcctCliTemplate.h"
 #include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiTip.h"
 #include "Vq/Ui/Game/Templates/TemplatesCode.h"
@@ -124,7 +125,7 @@ private:
         struct Button {
             uint32_t code, textId;
         };
-        for (const Button& b : {Button{TEMPLATES_LOAD_CHILD_CLOSE, TEMPLATES_TEXT_CLOSE},
+        for (const Button& b : {Button{TEMPLATES_LOAD_CHILD_CLOSE, TEXT_ID_CANCEL},
                                 Button{TEMPLATES_LOAD_CHILD_LOAD, TEMPLATES_TEXT_LOAD},
                                 Button{TEMPLATES_LOAD_CHILD_OPEN, TEMPLATES_TEXT_OPEN_FOLDER},
                                 Button{TEMPLATES_LOAD_CHILD_REFRESH, TEMPLATES_TEXT_REFRESH}}) {

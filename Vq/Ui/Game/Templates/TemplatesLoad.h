@@ -20,7 +20,6 @@ enum : uint32_t {
 };
 // Texts the template windows share.
 enum : uint32_t {
-    TEMPLATES_TEXT_CLOSE = 24,
     TEMPLATES_TEXT_PARENT_FOLDER = 27,
     TEMPLATES_TEXT_OPEN_FOLDER = 59775,
     TEMPLATES_TEXT_REFRESH = 59046,

@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Account/AcctCliTemplate.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Game/Templates/TemplatesHelpers.h"
 #include "Vq/Ui/Game/Templates/TemplatesListFrame.h"
 #include "Vq/Ui/Game/Templates/TemplatesLoad.h"
@@ -204,7 +205,7 @@ public:
         struct Button {
             uint32_t code, textId;
         };
-        for (const Button& b : {Button{TEMPLATES_RENAME_CHILD_CANCEL, TEMPLATES_TEXT_CLOSE},
+        for (const Button& b : {Button{TEMPLATES_RENAME_CHILD_CANCEL, TEXT_ID_CANCEL},
                                 Button{TEMPLATES_RENAME_CHILD_RENAME, TEMPLATES_TEXT_RENAME}}) {
             const CtlBtnCreateParam caption = {TextGet(b.textId)};
             FrameCreate(frameId, TMG_DIALOG_BUTTON_STYLE, b.code, calls.buttonProc, (uintptr_t)&caption, nullptr);

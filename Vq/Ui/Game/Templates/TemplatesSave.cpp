@@ -11,6 +11,7 @@
 #include "Engine/Text/Text.h"
 #include "Vq/Account/AcctCliTemplate.h"
 #include "Vq/Char/Cli/ChCliHero.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Game/Templates/TemplatesCode.h"
 #include "Vq/Ui/Game/Templates/TemplatesHelpers.h"
 #include "Vq/Ui/Game/Templates/TemplatesListFrame.h"
@@ -168,7 +169,7 @@ private:
         struct Button {
             uint32_t code, textId;
         };
-        for (const Button& b : {Button{TEMPLATES_SAVE_CHILD_CLOSE, TEMPLATES_TEXT_CLOSE},
+        for (const Button& b : {Button{TEMPLATES_SAVE_CHILD_CLOSE, TEXT_ID_CANCEL},
                                 Button{TEMPLATES_SAVE_CHILD_OPEN, TEMPLATES_TEXT_OPEN_FOLDER},
                                 Button{TEMPLATES_SAVE_CHILD_SAVE, TEMPLATES_TEXT_SAVE},
                                 Button{TEMPLATES_SAVE_CHILD_REFRESH, TEMPLATES_TEXT_REFRESH}}) {

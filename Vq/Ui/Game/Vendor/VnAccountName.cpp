@@ -11,6 +11,7 @@
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
 #include "Vq/Chat/ChatLog.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlFamily.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr uint32_t VN_ACCT_TEXT_INFO = 58767, VN_ACCT_TEXT_CLOSE = 967, VN_ACCT_TEXT_SET = 58766, VN_ACCT_TEXT_CURRENT = 63278,
-                   VN_ACCT_TEXT_CONFIRM = 58768, VN_ACCT_TEXT_CANCEL = 24, VN_ACCT_TEXT_DONE = 58769, VN_ACCT_TEXT_LITERAL = 8;
+                   VN_ACCT_TEXT_CONFIRM = 58768, VN_ACCT_TEXT_DONE = 58769, VN_ACCT_TEXT_LITERAL = 8;
 constexpr uint32_t VN_ACCT_STYLE_TEXT = 0x100, VN_ACCT_STYLE_LIST = 0x20000, VN_ACCT_PAGE_STYLE = 0x18000,
                    VN_ACCT_STYLE_BTN = 0x40100, VN_ACCT_STYLE_DIALOG = 48, VN_ACCT_STYLE_ENTRY_TEXT = 0x20300,
                    VN_ACCT_STYLE_CONFIRM_TEXT = 768, VN_ACCT_STYLE_EDIT = 0x92E300, VN_ACCT_STYLE_OK = 0x44300,
@@ -138,7 +139,7 @@ public:
         CtlEditSetMaxChars(edit, VN_ACCT_NAME_CHARS);
         FrameSetKeyFocus(edit);
         FrameEnable(VnAcctButton(frameId, VN_ACCT_STYLE_OK, VN_ACCT_CONFIRM_CHILD_OK, VN_ACCT_TEXT_SET), 0);
-        VnAcctButton(frameId, VN_ACCT_STYLE_CANCEL, VN_ACCT_CONFIRM_CHILD_CANCEL, VN_ACCT_TEXT_CANCEL);
+        VnAcctButton(frameId, VN_ACCT_STYLE_CANCEL, VN_ACCT_CONFIRM_CHILD_CANCEL, TEXT_ID_CANCEL);
     }
     void OnMeasure(uintptr_t record) override {
         const FrameMsgMeasure& msg = *(const FrameMsgMeasure*)record;

@@ -8,6 +8,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/DlgMsg.h"
 #include "Engine/Text/Text.h"
+#include "Vq/Lang/LangText.h"
 #include "Vq/Ui/Controls/UiCtlDlg.h"
 #include "Vq/Ui/Controls/UiCtlSkin.h"
 #include "Vq/Ui/Game/GmGold.h"
@@ -25,7 +26,7 @@ constexpr uint32_t VN_SELL_BTN_EXIT_STYLE = 0x40000, VN_SELL_BTN_SELL_STYLE = 0x
                    VN_SELL_HELP_STYLE = 0x40000, VN_SELL_CONFIRM_STYLE = 0x254000,
                    VN_SELL_MESSAGE_STYLE = DLG_MSG_STYLE_BTN_OK;
 constexpr uint32_t VN_TEXT_EXIT = 967, VN_TEXT_SELL = 1045, VN_TEXT_HELP = 1046, VN_TEXT_QUANTITY = 1044,
-                   VN_TEXT_CONFIRM = 36303, VN_TEXT_YES = 25, VN_TEXT_NO = 26;
+                   VN_TEXT_CONFIRM = 36303;
 constexpr uint32_t VN_SELL_QUANTITY_TEXT_STYLE = 0x20000, VN_SELL_QUANTITY_TEXT_FLAGS = 16;
 constexpr uint32_t VN_SELL_NAME_FLAGS = 255;
 constexpr uint32_t VN_SELL_EQUIP_SLOT_NONE = 9;
@@ -198,8 +199,8 @@ private:
                                          (uintptr_t)coded.Ptr(), nullptr);
         if (!box) return;
         FrameAddClass(box, UiCtlDlgProc, 0);
-        FrameSendMsg(box, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(VN_TEXT_YES), nullptr);
-        FrameSendMsg(box, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(VN_TEXT_NO), nullptr);
+        FrameSendMsg(box, DLG_MSG_MSG_SET_YES_TEXT, (uintptr_t)TextGet(TEXT_ID_YES), nullptr);
+        FrameSendMsg(box, DLG_MSG_MSG_SET_NO_TEXT, (uintptr_t)TextGet(TEXT_ID_NO), nullptr);
     }
 
     void Sell() {
