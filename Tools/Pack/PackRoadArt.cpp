@@ -180,17 +180,14 @@ void RoadPutButtonFace(RoadCanvas* canvas, const RoadCell& cell) {
                         look == 3 ? 0xFF808080 : ROAD_LIGHT);
 }
 
+// Why square corners: the card views draw their faces opaque, so clear corners showed black.
 void RoadPutCard(RoadCanvas* canvas, const RoadCell& cell, uint32_t argb) {
-    const float radius = cell.w / 10.0f;
     for (int y = 0; y < cell.h; ++y)
         for (int x = 0; x < cell.w; ++x) {
-            const float px = x + 0.5f, py = y + 0.5f;
-            const float cx = std::clamp(px, radius, cell.w - radius), cy = std::clamp(py, radius, cell.h - radius);
-            const float inside = radius - hypotf(px - cx, py - cy);
-            if (inside < 0) continue;
+            const int edge = std::min(std::min(x, cell.w - 1 - x), std::min(y, cell.h - 1 - y));
             // Why darker towards the bottom: the caption the client writes there stays readable.
-            const uint32_t fill = RoadScale(0xFF1C2436, 1.3f - 0.6f * py / cell.h);
-            canvas->Put(cell.x0 + x, cell.y0 + y, inside < 3 ? ROAD_GOLD : fill);
+            const uint32_t fill = RoadScale(0xFF1C2436, 1.3f - 0.6f * (y + 0.5f) / cell.h);
+            canvas->Put(cell.x0 + x, cell.y0 + y, edge < 3 ? ROAD_GOLD : fill);
         }
     RoadPutDisc(canvas, {cell.x0 + cell.w / 4, cell.y0 + cell.h / 8, cell.w / 2, cell.w / 2, 0}, argb);
 }

@@ -16,7 +16,7 @@ enum class PackRoadLook : uint8_t {
     Buttons, // button faces by cell: raised, hovered, pressed, disabled, again
     Discs,   // a disc a cell, its colour turning with the cell
     Digits,  // the digits 0-9, then a plus and a minus, light with a dark edge
-    Card,    // a card face: a rounded dark panel in a gold border with a disc in its upper half
+    Card,    // a card face: a dark panel in a gold border with a disc in its upper half
     Band,    // a dim vertical gradient (a backdrop)
     Shade,   // mid grey, what a twice-multiplied layer leaves alone, a little lighter at the top
     Arrow,   // a pointer arrow, its tip at the top left
