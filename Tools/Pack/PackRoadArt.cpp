@@ -17,6 +17,12 @@ const std::vector<PackRoadArtDesc> ROAD_ART = {
     {8976, 32, 32, 0, 0, L::Discs, 0xFF3A6EA5},                          // the download status's icon
     {9131, 128, 32, 16, 16, L::Discs, 0xFF4E8A5A},                       // a skill's stat icons
     {23867, 32, 32, 0, 0, L::Compass, 0xFFE8C050},                       // the map's and compass's heading arrow
+    {50465, 64, 32, 32, 32, L::Discs, 0xFF4E8A5A},                       // the compass's and map's agent dots
+    {50466, 64, 64, 0, 0, L::Border, ROAD_GOLD},                         // an agent dot's highlight
+    {52024, 64, 64, 0, 0, L::Shade, 0},                                  // the local map's ramp, grain and trail
+    {66630, 64, 64, 0, 0, L::Discs, 0xFFC8922A},
+    {72168, 64, 64, 0, 0, L::Shade, 0},
+    {111829, 64, 32, 32, 32, L::Discs, 0xFF3A6EA5},                      // the compass's and map's markers
     {104946, 256, 128, 56, 56, L::Border, ROAD_BORDER},                       // the skill icons' overlays
     {107270, 64, 64, 0, 0, L::Shade, 0},                                 // the tabard's shading
     {107278, 128, 64, 20, 20, L::Digits, ROAD_LIGHT},                         // an item's count digits
@@ -69,6 +75,7 @@ const std::vector<PackRoadArtDesc> ROAD_ART = {
     {191406, 64, 64, 0, 0, L::Discs, 0xFF3A6EA5},                        // the attributes' faction icons
     {191408, 64, 64, 0, 0, L::Discs, 0xFF9A4A3A},
     {191412, 64, 64, 0, 0, L::Discs, 0xFF4E8A5A},
+    {191421, 64, 64, 0, 0, L::Border, ROAD_GOLD},                        // a map marker's highlight
     {192406, 128, 128, 0, 0, L::Border, ROAD_BORDER},                         // the message of the day's border
     {197730, 64, 64, 0, 0, L::Panel, 0xFF2A2A2A},                        // an item picture's placeholder
     // Why translucent: the strip lies over the scene where the character stands.
@@ -78,9 +85,9 @@ const std::vector<PackRoadArtDesc> ROAD_ART = {
     {205462, 128, 256, 0, 0, L::Card, 0xFF4A6A9A},                       // two more profession cards
     {205464, 128, 256, 0, 0, L::Card, 0xFF9A6A4A},
     {256681, 256, 512, 64, 64, L::Buttons, 0},                           // the compass's buttons
+    {256682, 128, 64, 32, 32, L::Discs, 0xFF9A4A3A},                     // the compass's and map's flags
     {257163, 64, 64, 0, 0, L::Border, ROAD_GOLD},                             // a chosen icon's ring
     {257172, 64, 64, 0, 0, L::Panel, 0xFF2A2A2A},                        // a picture still loading
-    {265556, 256, 256, 56, 56, L::Border, ROAD_BORDER},                       // the skill icons' frames
     {265559, 64, 64, 0, 0, L::Panel, 0xFF202020},                        // an empty skill
     {265565, 128, 128, 32, 32, L::Digits, 0xFFF0F0F0},                   // the floating numbers' digits
     {265566, 128, 128, 32, 32, L::Digits, 0xFFE04040},

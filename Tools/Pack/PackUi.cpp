@@ -17,7 +17,6 @@
 #include "Tools/Pack/PackStoreArt.h"
 #include "Tools/Pack/PackTexture.h"
 #include "Tools/Pack/PackUiDrawn.h"
-#include "Tools/Pack/PackWorldMap.h"
 #include "Vq/Const/ConstImage.h"
 #include "Vq/Const/ConstText.h"
 
@@ -979,10 +978,7 @@ bool PackUiStartupFiles(std::vector<PackUiFile>* files, unsigned* cuts, std::str
     }
     FontGlyphCountCuts(nullptr);
     if (cuts) *cuts = counted;
-    std::vector<PackUiArt> flat(std::begin(PACK_UI_ART), std::end(PACK_UI_ART));
-    // Why the map's layers too: the compass draws its dots, markers and flags from them from the first view.
-    flat.insert(flat.end(), PackWorldMapLayerArt().begin(), PackWorldMapLayerArt().end());
-    for (const PackUiArt& art : flat) {
+    for (const PackUiArt& art : PACK_UI_ART) {
         if (!ok) break;
         made.push_back({art.fileId, {}});
         ok = PackFlatArtFile({art.fileId, art.width, art.height, art.cellWidth, art.cellHeight},

@@ -87,16 +87,9 @@ std::vector<PackUiArt> PackWorldMapArtList() {
                        PACK_WORLD_MAP_SATELLITE_SIDE, 0, 0});
     art.push_back({PACK_WORLD_MAP_IMAGE, PACK_WORLD_MAP_IMAGE_WIDTH, PACK_WORLD_MAP_IMAGE_HEIGHT,
                    PACK_WORLD_MAP_IMAGE_CELL, PACK_WORLD_MAP_IMAGE_CELL});
-    const std::vector<PackUiArt>& layers = PackWorldMapLayerArt();
-    art.insert(art.end(), layers.begin(), layers.end());
-    return art;
-}
-
-std::vector<PackUiArt> PackWorldMapLayerArtList() {
-    // The view's ramp, overlays, grain and trail dots; the frontier's two textures; the agents' dot (two
-    // halves) and highlight; the marker highlight; the markers (two cells); the flags (party and three
-    // heroes, two rows).
-    std::vector<PackUiArt> art;
+    // The layers' art: the view's ramp, overlays, grain and trail dots; the frontier's two textures; the
+    // agents' dot (two halves) and highlight; the marker highlight; the markers (two cells); the flags
+    // (party and three heroes, two rows).
     for (uint32_t fileId :
          {52024u, 78881u, 78880u, 72304u, 72168u, 66630u, 265588u, 265590u, 50466u, 191421u})
         art.push_back({fileId, 64, 64, 0, 0});
@@ -178,11 +171,6 @@ void PackWorldMapRows(HRiff riff) {
     for (uint32_t i = 0; i < tiles; ++i)
         PackWorldMapPut(&rows, files, cell++, PACK_WORLD_MAP_SATELLITE_ART + i);
     PackWorldMapStore(riff, files, rows);
-}
-
-const std::vector<PackUiArt>& PackWorldMapLayerArt() {
-    static const std::vector<PackUiArt> s_layers = PackWorldMapLayerArtList();
-    return s_layers;
 }
 
 const std::vector<PackUiArt>& PackWorldMapArt() {

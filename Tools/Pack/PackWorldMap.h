@@ -47,8 +47,5 @@ void PackWorldMapRows(HRiff riff);
 // of the world map's layers (the view's ramp, overlays, grain, trail and markers, the frontier's two
 // textures, the flags, the agents' dots and the marker highlight).
 const std::vector<PackUiArt>& PackWorldMapArt();
-// The world map's layers' art alone (the last files of PackWorldMapArt), which the compass and the local map
-// draw too: served with the start-up content.
-const std::vector<PackUiArt>& PackWorldMapLayerArt();
 // Writes every PackWorldMapArt file into archive. False with the reason in error when one cannot be made.
 bool PackWriteWorldMap(HArchive archive, std::string* error);

@@ -19,7 +19,6 @@
 #include "Tools/Pack/PackCharStarter.h"
 #include "Tools/Pack/PackNames.h"
 #include "Tools/Pack/PackRoadArt.h"
-#include "Tools/Pack/PackWorldMap.h"
 #include "Tools/Pack/PackText.h"
 #include "Tools/Pack/PackSkill.h"
 #include "Tools/Pack/PackStoreArt.h"
@@ -339,7 +338,6 @@ TEST(PackUi, TheStartupFilesAreEveryGlyphFileArtAndTextOnce) {
     for (const PackUiDrawnFile& art : PackUiDrawnArt()) expected.push_back(art.fileId);
     for (const PackUiDrawnFile& art : PackStoreArt()) expected.push_back(art.fileId);
     for (const PackRoadArtDesc& art : PackRoadArtDescs()) expected.push_back(art.fileId);
-    for (const PackUiArt& art : PackWorldMapLayerArt()) expected.push_back(art.fileId);
     expected.push_back(PACK_ROAD_ENVIRONMENT_CUBE);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(made, expected); // ascending, each once
