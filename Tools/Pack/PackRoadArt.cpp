@@ -77,7 +77,6 @@ const std::vector<PackRoadArtDesc> ROAD_ART = {
     {191412, 64, 64, 0, 0, L::Discs, 0xFF4E8A5A},
     {191421, 64, 64, 0, 0, L::Border, ROAD_GOLD},                        // a map marker's highlight
     {192406, 128, 128, 0, 0, L::Border, ROAD_BORDER},                         // the message of the day's border
-    {197730, 64, 64, 0, 0, L::Panel, 0xFF2A2A2A},                        // an item picture's placeholder
     // Why translucent: the strip lies over the scene where the character stands.
     {200570, 512, 512, 0, 0, L::Band, 0x802A3344},                       // character select's strip
     {205453, 8, 32, 0, 0, L::Band, 0xFF1A2030},                          // the loading screen's top band
@@ -87,7 +86,6 @@ const std::vector<PackRoadArtDesc> ROAD_ART = {
     {256681, 256, 512, 64, 64, L::Buttons, 0},                           // the compass's buttons
     {256682, 128, 64, 32, 32, L::Discs, 0xFF9A4A3A},                     // the compass's and map's flags
     {257163, 64, 64, 0, 0, L::Border, ROAD_GOLD},                             // a chosen icon's ring
-    {257172, 64, 64, 0, 0, L::Panel, 0xFF2A2A2A},                        // a picture still loading
     {265559, 64, 64, 0, 0, L::Panel, 0xFF202020},                        // an empty skill
     {265565, 128, 128, 32, 32, L::Digits, 0xFFF0F0F0},                   // the floating numbers' digits
     {265566, 128, 128, 32, 32, L::Digits, 0xFFE04040},
