@@ -56,6 +56,7 @@
 #include "Net/Peers/PeerSummary.h"
 #include "Platform/Signal/PlatSignal.h"
 #include "Tools/Pack/PackBook.h"
+#include "Tools/Pack/PackCharacter.h"
 #include "Tools/Pack/PackCompositeModels.h"
 #include "Tools/Pack/PackGuildArt.h"
 #include "Tools/Pack/PackItemArt.h"
@@ -687,6 +688,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "VqPeers: the item and gadget art could not be encoded\n");
         return 1;
     }
+    // The pictures the agent views lay over the world: bars, pointer, selection rings, shadows and footprints.
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> agentViews = PackAgentViewArt();
+    if (agentViews.empty()) {
+        fprintf(stderr, "VqPeers: the agent views' pictures could not be encoded\n");
+        return 1;
+    }
     const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> fight = DemoGameFiles();
     if (fight.empty()) {
         fprintf(stderr, "VqPeers: the fight's effect and the items' pictures could not be encoded\n");
@@ -707,6 +714,7 @@ int main(int argc, char** argv) {
     for (const auto& [fileId, bytes] : books) addStartup(fileId, bytes);
     for (const auto& [fileId, bytes] : guild) addStartup(fileId, bytes);
     for (const auto& [fileId, bytes] : itemArt) addStartup(fileId, bytes);
+    for (const auto& [fileId, bytes] : agentViews) addStartup(fileId, bytes);
     for (const auto& [fileId, bytes] : fight) addStartup(fileId, bytes);
     // The effect table the client reads at start-up, empty: the demo content has no effects of its own.
     const std::vector<uint8_t> effects = AmetWrite(AmetDesc{});

@@ -10,8 +10,31 @@
 #include "Tools/Pack/PackShadow.h"
 #include "Tools/Pack/PackTexture.h"
 
+namespace {
+
+std::vector<uint8_t> PackCharacterBarTexture() {
+    return PackBandTexture(64, 32, {PACK_BAR_PLAIN_ARGB, PACK_BAR_HIGHLIGHT_ARGB, PACK_BAR_FILL_ARGB, PACK_BAR_EMPTY_ARGB});
+}
+
+} // namespace
+
 std::vector<uint8_t> PackCharacterTexture() {
     return PackBandTexture(16, 16, {PACK_CHAR_BODY_ARGB, PACK_CHAR_LIMB_ARGB});
+}
+
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackAgentViewArt() {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> files = {
+        {PACK_HEALTH_BAR_TEXTURE_ID, PackCharacterBarTexture()},
+        {PACK_POINTER_TEXTURE_ID, PackPlainTexture(PACK_POINTER_ARGB)},
+        {PACK_SELECT_RING_ID, PackSelectRing(false)},
+        {PACK_SELECT_RING_DASHED_ID, PackSelectRing(true)},
+        {PACK_SHADOW_BLOB_ID, PackShadowBlob()},
+        {PACK_FOOTPRINT_PLAIN_ID, PackFootprintAtlas(false)},
+        {PACK_FOOTPRINT_LIT_ID, PackFootprintAtlas(true)},
+    };
+    for (const auto& file : files)
+        if (file.second.empty()) return {};
+    return files;
 }
 
 bool PackModelFile(uint32_t fileId, const std::vector<uint8_t>& packed) {
@@ -25,9 +48,7 @@ bool PackCharacter(uint32_t fileId, std::string* error) {
         std::vector<uint8_t> bytes;
     } textures[] = {
         {MDL_CHAR_TEXTURE_FILE_ID, PackCharacterTexture()},
-        {PACK_HEALTH_BAR_TEXTURE_ID, PackBandTexture(64, 32,
-                                                     {PACK_BAR_PLAIN_ARGB, PACK_BAR_HIGHLIGHT_ARGB,
-                                                      PACK_BAR_FILL_ARGB, PACK_BAR_EMPTY_ARGB})},
+        {PACK_HEALTH_BAR_TEXTURE_ID, PackCharacterBarTexture()},
         {PACK_POINTER_TEXTURE_ID, PackPlainTexture(PACK_POINTER_ARGB)},
     };
     for (const auto& texture : textures) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The archive files of the health bar's texture and the target pointer's texture.
@@ -21,6 +22,10 @@ constexpr uint32_t PACK_CHAR_BODY_ARGB = 0xFF2850A0, PACK_CHAR_LIMB_ARGB = 0xFFD
 // The character fixture's texture (file MDL_CHAR_TEXTURE_FILE_ID): 16 x 16, the body's colour over the
 // limbs'; empty when it cannot be encoded.
 std::vector<uint8_t> PackCharacterTexture();
+
+// The pictures the agent view lays over the world, by file id: the health bar's and the pointer's textures,
+// the selection's rings, the blob shadow and both footprint atlases. Empty when one cannot be encoded.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> PackAgentViewArt();
 
 // Stores the compressed model file packed as file fileId of the default archive: stream 0 as delivered and
 // the streams MdlBloat makes of it (written even when a chunk fails). False when a chunk failed to expand.

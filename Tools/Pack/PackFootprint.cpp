@@ -28,7 +28,10 @@ float FootprintPackSole(float a, float b, unsigned column) {
     return std::clamp((1.1f - inside) / 0.2f, 0.0f, 1.0f); // soft edge
 }
 
-std::vector<uint8_t> FootprintPackAtlas(uint32_t colour) {
+} // namespace
+
+std::vector<uint8_t> PackFootprintAtlas(bool lit) {
+    const uint32_t colour = lit ? 0x4A3826 : 0x3A2A1C;
     std::vector<uint32_t> texels(FP_PACK_WIDTH * FP_PACK_HEIGHT, 0);
     const unsigned inner = PACK_FOOTPRINT_CELL - 2 * FP_PACK_BORDER;
     for (unsigned row = 0; row < FP_PACK_ROWS; ++row)
@@ -50,11 +53,9 @@ std::vector<uint8_t> FootprintPackAtlas(uint32_t colour) {
     return std::vector<uint8_t>(file.Ptr(), file.Ptr() + file.Count());
 }
 
-} // namespace
-
 bool PackFootprintArt(std::string* error) {
-    const std::vector<uint8_t> plain = FootprintPackAtlas(0x3A2A1C);
-    const std::vector<uint8_t> lit = FootprintPackAtlas(0x4A3826);
+    const std::vector<uint8_t> plain = PackFootprintAtlas(false);
+    const std::vector<uint8_t> lit = PackFootprintAtlas(true);
     if (plain.empty() || lit.empty()) {
         *error = "a footprint atlas could not be encoded";
         return false;

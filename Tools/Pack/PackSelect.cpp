@@ -15,6 +15,8 @@ namespace {
 constexpr unsigned PACK_SELECT_SIDE = 64;
 constexpr uint32_t PACK_SELECT_OPAQUE = 0xFFFFFFFF, PACK_SELECT_CLEAR = 0x00FFFFFF;
 
+} // namespace
+
 std::vector<uint8_t> PackSelectRing(bool dashed) {
     std::vector<uint32_t> texels(PACK_SELECT_SIDE * PACK_SELECT_SIDE);
     const float half = PACK_SELECT_SIDE / 2.0f;
@@ -39,8 +41,6 @@ std::vector<uint8_t> PackSelectRing(bool dashed) {
         return {};
     return std::vector<uint8_t>(file.Ptr(), file.Ptr() + file.Count());
 }
-
-} // namespace
 
 bool PackSelectArt(std::string* error) {
     const std::vector<uint8_t> rings[2] = {PackSelectRing(false), PackSelectRing(true)};

@@ -14,6 +14,8 @@ namespace {
 constexpr unsigned PACK_SHADOW_SIDE = 64;
 constexpr float PACK_SHADOW_PEAK = 160; // the centre's alpha: a soft shadow, not a hole
 
+} // namespace
+
 std::vector<uint8_t> PackShadowBlob() {
     std::vector<uint32_t> texels(PACK_SHADOW_SIDE * PACK_SHADOW_SIDE);
     const float half = PACK_SHADOW_SIDE / 2.0f;
@@ -34,8 +36,6 @@ std::vector<uint8_t> PackShadowBlob() {
         return {};
     return std::vector<uint8_t>(file.Ptr(), file.Ptr() + file.Count());
 }
-
-} // namespace
 
 bool PackShadowArt(std::string* error) {
     const std::vector<uint8_t> blob = PackShadowBlob();

@@ -6,6 +6,8 @@
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/Img/Img.h"
 
+#include <cstring>
+
 std::vector<uint8_t> PackImageTexture(unsigned width, unsigned height, const std::vector<uint32_t>& texels) {
     ASSERT(texels.size() == (size_t)width * height);
     const void* level0 = texels.data();
@@ -20,6 +22,23 @@ std::vector<uint8_t> PackBandTexture(unsigned width, unsigned height, const std:
     std::vector<uint32_t> texels;
     for (uint32_t argb : bands) texels.insert(texels.end(), (size_t)width * rows, argb);
     return PackImageTexture(width, height, texels);
+}
+
+std::vector<uint8_t> PackCubeTexture(unsigned side, const std::vector<std::vector<uint32_t>>& faces) {
+    ASSERT(faces.size() == 6);
+    constexpr size_t DDS_HEADER_BYTES = 128, DDS_CAPS2_OFFSET = 112;
+    constexpr uint32_t DDS_CAPS2_CUBE_ALL_FACES = 0x200 | 0xFC00;
+    std::vector<uint8_t> out;
+    for (const std::vector<uint32_t>& face : faces) {
+        ASSERT(face.size() == (size_t)side * side);
+        const void* level0 = face.data();
+        ImgFileData file;
+        if (!GrImageEncode(&file, u"dds", &level0, nullptr, GR_FORMAT_ARGB_8888, {side, side}, 1)) return {};
+        // Why: a cube file is one header (the first face's, marked as a cube) and the faces' texels in turn.
+        out.insert(out.end(), file.Ptr() + (out.empty() ? 0 : DDS_HEADER_BYTES), file.Ptr() + file.Count());
+    }
+    memcpy(out.data() + DDS_CAPS2_OFFSET, &DDS_CAPS2_CUBE_ALL_FACES, sizeof DDS_CAPS2_CUBE_ALL_FACES);
+    return out;
 }
 
 std::vector<uint8_t> PackPlainTexture(uint32_t argb) {

@@ -12,6 +12,9 @@ std::vector<uint8_t> PackImageTexture(unsigned width, unsigned height, const std
 // top, each of height / bands rows (height a multiple of the count, asserted); empty when it cannot be
 // encoded.
 std::vector<uint8_t> PackBandTexture(unsigned width, unsigned height, const std::vector<uint32_t>& bands);
+// A cube-map file (DDS, ARGB 8888, one level) of six side x side faces (ARGB, row by row from the top, in
+// the order +x, -x, +y, -y, +z, -z); empty when it cannot be encoded.
+std::vector<uint8_t> PackCubeTexture(unsigned side, const std::vector<std::vector<uint32_t>>& faces);
 // A 16 x 16 texture file of one colour.
 std::vector<uint8_t> PackPlainTexture(uint32_t argb);
 

@@ -11,6 +11,7 @@
 #include "Tools/Pack/PackCharStarter.h"
 #include "Tools/Pack/PackGuildArt.h"
 #include "Tools/Pack/PackNames.h"
+#include "Tools/Pack/PackRoadArt.h"
 #include "Tools/Pack/PackSkill.h"
 #include "Tools/Pack/PackSoundData.h"
 #include "Tools/Pack/PackStoreArt.h"
@@ -118,10 +119,9 @@ constexpr PackUiArt PACK_UI_ART[] = {
     {344369, 32, 32, 0, 0},
     {151818, 32, 16, 0, 0},
     {151820, 32, 16, 0, 0},
-    {399901, 32, 32, 0, 0}, // page tabs, page body, expand button, bullet, separator and rule lines
+    {399901, 32, 32, 0, 0}, // page tabs, page body, bullet, separator and rule lines (the expand button: PackRoadArt)
     {399902, 32, 32, 0, 0},
     {399903, 32, 32, 0, 0},
-    {399904, 32, 32, 0, 0},
     {399905, 32, 16, 0, 0},
     {399906, 64, 16, 0, 0},
     {399907, 32, 4, 0, 0},
@@ -1014,12 +1014,18 @@ bool PackUiStartupFiles(std::vector<PackUiFile>* files, unsigned* cuts, std::str
     if (!ok) return false;
     std::vector<PackUiDrawnFile> drawn = PackUiDrawnArt();
     for (PackUiDrawnFile& art : PackStoreArt()) drawn.push_back(std::move(art));
+    for (PackUiDrawnFile& art : PackRoadArt()) drawn.push_back(std::move(art));
     for (const PackUiDrawnFile& art : drawn) {
         made.push_back({art.fileId, PackImageTexture(art.width, art.height, art.texels)});
         if (made.back().bytes.empty()) {
             *error = "drawn art " + std::to_string(art.fileId) + " could not be encoded";
             return false;
         }
+    }
+    made.push_back({PACK_ROAD_ENVIRONMENT_CUBE, PackCubeTexture(PACK_ROAD_CUBE_SIDE, PackRoadCubeFaces())});
+    if (made.back().bytes.empty()) {
+        *error = "the environment cube could not be encoded";
+        return false;
     }
     made.push_back({PACK_UI_FORM_FILE, PackUiTextBytes(PackUiFormText())});
     made.push_back({PACK_UI_TUNING_FILE, PackUiTextBytes(PackUiTuningText())});

@@ -5,6 +5,7 @@
 // window's colour shows, a mark in each option menu icon).
 #include "Tools/Pack/PackUiDrawn.h"
 #include "Tools/Pack/PackStoreArt.h"
+#include "Tools/Pack/PackRoadArt.h"
 #include "Tools/Pack/PackUi.h"
 
 #include "Base/Rtl/Mem.h"
@@ -291,4 +292,45 @@ TEST(PackUiDrawn, TheStepBarsImagesAreRingsOnClearGroundAndTheDoneMarkADot) {
     ASSERT_EQ(band.argb.size(), 64u * 32u);
     EXPECT_EQ(band.At(32, 16), PACK_UI_DLG_TITLE_ARGB);
     EXPECT_EQ(band.At(32, 1), PACK_UI_DLG_BORDER_ARGB);
+}
+
+// The road's art: each file served at the size its table gives (powers of two, which the loader needs; the
+// cursors at the 32 x 32 the cursor loader takes), each cell showing something, and the art laid over a
+// caption or a picture (a border) clear in the middle of its cells so that what lies under it shows.
+TEST(PackUiDrawn, EveryRoadFileIsServedAtItsSizeAndABorderLeavesItsCellsMiddleClear) {
+    for (const PackRoadArtDesc& desc : PackRoadArtDescs()) {
+        SCOPED_TRACE(desc.fileId);
+        const Served art = DrawnTestServed(desc.fileId);
+        ASSERT_EQ(art.argb.size(), (size_t)desc.width * desc.height);
+        EXPECT_TRUE(PowerOfTwo(art.dims.x) && PowerOfTwo(art.dims.y)) << art.dims.x << " x " << art.dims.y;
+        const unsigned cellWidth = desc.cellWidth ? desc.cellWidth : desc.width;
+        const unsigned cellHeight = desc.cellHeight ? desc.cellHeight : desc.height;
+        unsigned opaque = 0;
+        for (unsigned y = 0; y < cellHeight; ++y)
+            for (unsigned x = 0; x < cellWidth; ++x) opaque += (art.At(x, y) >> 24) != 0;
+        EXPECT_GT(opaque, 0u) << "the first cell is blank";
+        if (desc.look == PackRoadLook::Border)
+            EXPECT_EQ(art.At(cellWidth / 2, cellHeight / 2) >> 24, 0u) << "the border covers its middle";
+    }
+    for (uint32_t cursor : {PACK_ROAD_CURSOR_ARROW, PACK_ROAD_CURSOR_HAND}) {
+        const Served art = DrawnTestServed(cursor);
+        EXPECT_EQ(art.dims.x, 32u);
+        EXPECT_EQ(art.dims.y, 32u);
+    }
+}
+
+// The figures' reflected sky is a cube file of six faces, its sky face lighter than its ground face.
+TEST(PackUiDrawn, TheEnvironmentCubeHasSixFacesSkyOverGround) {
+    const PackUiFile* file = PackUiTestFind(PACK_ROAD_ENVIRONMENT_CUBE);
+    ASSERT_NE(file, nullptr);
+    unsigned format = 0, levels = 0, kind = 0;
+    Coord2u dims = {};
+    ASSERT_TRUE(ImgDdsProbe(file->bytes.data(), (uint32_t)file->bytes.size(), &format, &dims, &levels, &kind));
+    EXPECT_EQ(kind, (unsigned)IMG_DDS_KIND_CUBE);
+    EXPECT_EQ(dims.x, PACK_ROAD_CUBE_SIDE);
+    EXPECT_EQ(levels, 1u);
+    const size_t faceBytes = (size_t)PACK_ROAD_CUBE_SIDE * PACK_ROAD_CUBE_SIDE * 4;
+    ASSERT_EQ(file->bytes.size(), 128 + 6 * faceBytes);
+    const auto green = [&](unsigned face) { return file->bytes[128 + face * faceBytes + 1]; };
+    EXPECT_GT(green(2), green(3));
 }

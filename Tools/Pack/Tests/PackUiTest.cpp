@@ -18,6 +18,7 @@
 #include "Tools/Pack/PackGuildArt.h"
 #include "Tools/Pack/PackCharStarter.h"
 #include "Tools/Pack/PackNames.h"
+#include "Tools/Pack/PackRoadArt.h"
 #include "Tools/Pack/PackText.h"
 #include "Tools/Pack/PackSkill.h"
 #include "Tools/Pack/PackStoreArt.h"
@@ -336,6 +337,8 @@ TEST(PackUi, TheStartupFilesAreEveryGlyphFileArtAndTextOnce) {
     for (const PackUiArt& art : PackUiArtFiles()) expected.push_back(art.fileId);
     for (const PackUiDrawnFile& art : PackUiDrawnArt()) expected.push_back(art.fileId);
     for (const PackUiDrawnFile& art : PackStoreArt()) expected.push_back(art.fileId);
+    for (const PackRoadArtDesc& art : PackRoadArtDescs()) expected.push_back(art.fileId);
+    expected.push_back(PACK_ROAD_ENVIRONMENT_CUBE);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(made, expected); // ascending, each once
     // The ids the interface reads them by.

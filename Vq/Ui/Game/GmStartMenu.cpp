@@ -51,7 +51,9 @@ constexpr uint32_t SM_KEY_ACTION_START_MENU = 303;
 constexpr float SM_GLYPH_SIZE = 17;
 constexpr uint32_t SM_CAPTION_COLOUR = 0xFFF0F0F0;
 constexpr uint32_t SM_CAPTION_FONT_FLAGS = 0x40;
-constexpr unsigned SM_CAPTION_LAYER = 7;
+// Why the button's text layer and not 7: layer 7 is the key focus's blinking layer, which the text pass may
+// not fill, so the caption "Menu" never showed.
+constexpr unsigned SM_CAPTION_LAYER = 6;
 constexpr float SM_CAPTION_INNER = 9;
 constexpr float SM_CAPTION_OUTER_MAX = 22;
 

@@ -7,6 +7,7 @@
 #include "Engine/Frame/FrameGamepadLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameTestHarness.h"
+#include "Engine/Text/Tests/TextTestPack.h"
 #include "Vq/Pref/Pref.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Vq/Pref/Tests/PrefQuietSeams.h"
@@ -26,6 +27,8 @@
 #include <vector>
 
 namespace {
+
+constexpr unsigned SM_TEST_CAPTION_TEXT = 842; // the bar's caption, "Menu"
 
 // The scripted modules behind the start menu's call table.
 struct SmTestWorld {
@@ -368,6 +371,30 @@ TEST_F(GmStartMenuTest, StoredRecordsOutOfRangeRestoreAsNotPlaced) {
 }
 
 // ---- Bar and list -----------------------------------------------------------------------------------------
+
+// The bar's caption ("Menu") is drawn with the button's text: layer 7 is the key focus's blinking layer,
+// which the text pass may not fill, so a caption put there never showed.
+TEST_F(GmStartMenuTest, TheBarsCaptionIsDrawnOnTheTextLayer) {
+    CTextTestPack pack(1024, 0);
+    std::vector<PackString> strings(SM_TEST_CAPTION_TEXT + 1);
+    strings[SM_TEST_CAPTION_TEXT] = {u"Menu"};
+    pack.AddFile(LANGUAGE_ENGLISH, strings);
+    InContext([&] { pack.Register(); });
+    for (const MathVec2 at : {MathVec2{900, 50}, MathVec2{10, 700}}) {
+        const uint32_t bar = MakeBar(at);
+        InContext([&] { pack.PumpAll(); });
+        RunPass(16);
+        unsigned onText = 0, onFocus = 0;
+        InContext([&] {
+            const CFrameContent& content = FrameFromId(bar)->content;
+            onText = content.m_layers.Count() > 6 ? content.m_layers[6].Count() : 0;
+            onFocus = content.m_layers.Count() > 7 ? content.m_layers[7].Count() : 0;
+        });
+        EXPECT_GT(onText, 0u) << at.x;
+        EXPECT_EQ(onFocus, 0u) << at.x;
+        InContext([&] { FrameDestroy(bar); });
+    }
+}
 
 TEST_F(GmStartMenuTest, ListOpensTowardsTheScreenMiddle) {
     struct Case {
