@@ -245,8 +245,8 @@ bool GrTextureCanCreate(unsigned format, const GrImageDims* dims);
 // The texture of fileName (an archive path or a disk path; null asserts), shared by name and by
 // GR_TEXTURE_NO_MIP_LEVELS: without GR_TEXTURE_ENABLE_MODIFICATION the same texture object comes back,
 // with it a new object sharing the image until one of them changes it. Loaded in the background (at most
-// 64 KiB of files a frame, each file polled at most every 10 frames); a missing disk file, a bad file, or an
-// archive file none brings (GrTextureFile.h) logs an Error and leaves a transparent 4 x 4 image.
+// 64 KiB of files a frame, each file polled at most every 10 frames); a missing disk file or a bad file logs
+// an Error and leaves a transparent 4 x 4 image, a missing archive file is waited for.
 HGrTexture GrTextureCreateFromFile(const wchar* fileName, uint32_t flags);
 // A modifiable texture: a new object on the same image (copied when either changes); otherwise the same
 // texture object under a new handle.

@@ -1,6 +1,5 @@
 // GrTextureFile.cpp: the records of textures loaded from files, found by name and mip key and polled in
 // order, and the file calls the loaders go through.
-#include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Gr/GrTextureLocal.h"
 
 #include "Base/Rtl/Exe/File.h"
@@ -28,7 +27,6 @@ void FrontClose(void* file) {
 
 constexpr GrTextureFileProcs FRONT_END = {FrontOpen, FrontIsReady, FrontLock, FrontUnlock, FrontClose};
 const GrTextureFileProcs* s_procs = &FRONT_END;
-bool (*s_archivePending)() = nullptr;
 
 // The hash of a name and its mip key: the name's case-sensitive hash, so that a lookup compares names
 // ignoring case only among equal hashes.
@@ -44,10 +42,6 @@ void GrTextureSetFileProcs(const GrTextureFileProcs* procs) {
 
 const GrTextureFileProcs& GrTextureFiles() {
     return *s_procs;
-}
-
-void GrTextureSetArchivePendingProc(bool (*pending)()) {
-    s_archivePending = pending;
 }
 
 void GrTextureFileLogError(const wchar* text, const wchar* path) {
@@ -106,10 +100,7 @@ CIGrTextureFileTable::EOpenStep CIGrTextureFileTable::OpenStep(CIGrTextureFile* 
     if (!file->m_file) {
         file->m_file = files.open(file->m_name);
         if (!file->m_file) {
-            // Why not for ever: an archive file no request brings never comes, and the texture would stay
-            // a blank box with no word of which file it lacks.
-            if (ExtractArchiveFileId(file->m_name, nullptr) && (!s_archivePending || s_archivePending()))
-                return OPEN_WAITING;
+            if (ExtractArchiveFileId(file->m_name, nullptr)) return OPEN_WAITING;
             GrTextureFileLogError(missingText, file->m_name);
             // Why: left pending, the record would be polled again and given the placeholder twice.
             Unpend(file);

@@ -157,8 +157,7 @@ public:
     CIGrTextureFile* PendingHead() const { return m_pending.Head(); }
     // The first step of loading a pending file: opens it and, unless sync, waits until it is resident. A
     // missing disk file logs missingText and leaves the pending list (the caller gives the placeholder); a
-    // missing archive file waits silently while files are on their way (GrTextureSetArchivePendingProc), and
-    // is then missing as a disk file is. READY locks the contents, which `CloseStep` gives back.
+    // missing archive file waits silently. READY locks the contents, which `CloseStep` gives back.
     enum EOpenStep { OPEN_WAITING, OPEN_MISSING, OPEN_READY };
     EOpenStep OpenStep(CIGrTextureFile* file, bool sync, const wchar* missingText, const void** contents,
                        unsigned* size);

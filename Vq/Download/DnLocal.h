@@ -27,10 +27,6 @@ const DnFileClient& DnFc();
 // Test seam: the calls to use instead of the real file client (null: the real one again).
 void DnTestSetFileClient(const DnFileClient* client);
 
-// Whether files asked for may still arrive: some are queued, submitted or not yet stored as the last poll of
-// the file client saw it. The texture loaders ask it (from the drawing thread) before taking a file for missing.
-bool DownloadFilesPending();
-
 // ---- Progress tracker ------------------------------------------------------------------------------------
 void ITrackBegin(uint32_t holdAtZero, uint32_t loadingScreen);
 void ITrackEnd();

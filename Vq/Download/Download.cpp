@@ -10,12 +10,10 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
-#include "Engine/Gr/GrTextureFile.h"
 #include "Platform/Instance/PlatInstance.h"
 #include "Vq/Const/Const.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 namespace {
@@ -39,13 +37,6 @@ uint32_t s_batchFlags;
 std::vector<FProc> s_whenDownloaded, s_whenComplete;
 bool s_archiveUser; // DnArchiveOpen was called: the shut-down releases it
 bool s_attached;    // the file client runs on the archive
-// Files requested and not yet stored, as the last poll of the file client saw it. Why atomic: the texture
-// loaders ask from the thread that draws.
-std::atomic<bool> s_filesPending{true};
-
-void NoteProgress(int32_t state) {
-    s_filesPending.store(state != FILECLI_STATE_COMPLETE, std::memory_order_relaxed);
-}
 
 void Attach(unsigned nameFlags) {
     FcAttachArchive(DnArchiveGetInterface(), DnArchiveGetSnapshotInterface(), nameFlags);
@@ -132,7 +123,6 @@ struct ProgressQuery {
         DownloadFlushBatch();
         s_fc->archivePoll();
         state = s_fc->getProgress(&progress);
-        NoteProgress(state);
     }
     int32_t Finish() const {
         if (progress.downloadIndex == progress.totalFileCount) {
@@ -186,15 +176,8 @@ void DnTestSetFileClient(const DnFileClient* client) {
     s_attached = false;
 }
 
-bool DownloadFilesPending() {
-    return s_filesPending.load(std::memory_order_relaxed);
-}
-
 void DownloadQueueFiles(uint32_t count, const uint32_t* baseIds, uint32_t flags) {
     if (!count || s_disabled) return;
-    // Why here and not only when submitted: a batch waits for its flush, and a texture made meanwhile would
-    // take its file for missing.
-    s_filesPending.store(true, std::memory_order_relaxed);
     if (!s_batch.empty() && (!s_mode || flags != s_batchFlags)) DownloadFlushBatch();
     if (s_mode) {
         s_batch.insert(s_batch.end(), baseIds, baseIds + count);
@@ -219,7 +202,6 @@ int32_t DownloadSubmit(uint32_t count, const uint32_t* baseIds, uint32_t flags) 
     if (flags & DOWNLOAD_FLAG_ALL_FILES) fcFlags |= FC_REQUEST_ALL_FILES;
     const uint32_t task = s_fc->requestFiles(baseIds, count, fcFlags);
     s_busy = 1;
-    s_filesPending.store(true, std::memory_order_relaxed);
     return (int32_t)task;
 }
 
@@ -318,8 +300,6 @@ uint32_t DownloadIsBusy() {
 void DownloadPoll() {
     DownloadFlushBatch();
     s_fc->archivePoll();
-    FcProgress progress{};
-    NoteProgress(s_fc->getProgress(&progress));
 }
 
 void DownloadPollArchive() {
@@ -374,8 +354,6 @@ uint32_t DownloadStartup() {
     }
     // Received files are expanded before they are stored.
     FcArchiveSetBloatProcs(&BLOAT_PROCS);
-    // An absent archive file that no request brings is missing, not waited for.
-    GrTextureSetArchivePendingProc(DownloadFilesPending);
     s_archiveUser = true;
     return DnArchiveOpen(1);
 }
@@ -392,7 +370,6 @@ void DownloadAttachArchive(uint32_t image, uint32_t fqdn) {
 void DownloadShutdown() {
     LogMsg(LOG_DEBUG, "DownloadShutdown()");
     DnSplashDestroy();
-    GrTextureSetArchivePendingProc(nullptr);
     if (s_attached) s_fc->shutdown();
     s_attached = false;
     if (s_archiveUser) DnArchiveRelease();

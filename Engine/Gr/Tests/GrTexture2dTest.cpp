@@ -5,7 +5,6 @@
 #include "Base/Os/Tests/OsTestFolder.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/GrImage.h"
-#include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Gr/Img/Img.h"
 
 #include <filesystem>
@@ -109,37 +108,6 @@ TEST_F(GrTexture2d, AMissingArchiveFileWaitsSilentlyAndItsArrivalReleasesIt) {
     EXPECT_EQ(GrNullTextureTexel(texture, 31, 31), 0xFF00FF00u);
     EXPECT_TRUE(s_errors.empty());
     HandleClose(texture);
-}
-
-namespace {
-// Whether the test's downloader has files on their way.
-bool s_filesPending = true;
-bool FilesPending() {
-    return s_filesPending;
-}
-} // namespace
-
-TEST_F(GrTexture2d, AMissingArchiveFileNoDownloadBringsIsMissingWithOneError) {
-    GrTextureSetArchivePendingProc(FilesPending);
-    s_filesPending = true;
-    const std::u16string name = CGrTestFiles::IdPath(0x20b6f);
-    HGrTexture texture = GrTextureCreateFromFile(name.c_str(), 0);
-    Frames(30);
-    EXPECT_TRUE(s_errors.empty()) << "waited while files are on their way";
-    EXPECT_FALSE(GrTextureIsReady(texture));
-
-    s_filesPending = false;
-    Frames(10);
-    EXPECT_EQ(Errors("Texture '0x020b6f' file not found"), 1u);
-    EXPECT_TRUE(GrTextureIsReady(texture));
-    EXPECT_EQ(GrNullTextureTexel(texture, 0, 0) >> 24, 0u);
-    // Not asked again: a file arriving later no longer matters, and no second line comes.
-    m_files.Put(name, CGrTestFiles::Image(32, 32, 0xFF00FF00));
-    Frames(30);
-    EXPECT_EQ(s_errors.size(), 1u);
-    EXPECT_EQ(m_files.opens, 0u);
-    HandleClose(texture);
-    GrTextureSetArchivePendingProc(nullptr);
 }
 
 TEST_F(GrTexture2d, AFileIsPolledAtMostEveryTenFrames) {

@@ -85,26 +85,6 @@ TEST_F(Download, BatchingJoinsEqualFlagsAndFlushesBeforeOtherFlags) {
     EXPECT_EQ(Fc().cancelled, (std::vector<uint32_t>{Requests()[0].task}));
 }
 
-// A texture asks whether an absent file may still come: from the moment it is queued (a batch waits for its
-// flush) until a poll finds the file client done.
-TEST_F(Download, FilesArePendingFromTheirQueueingUntilThePollFindsAllStored) {
-    Fc().state = FILECLI_STATE_COMPLETE;
-    DownloadPoll();
-    EXPECT_FALSE(DownloadFilesPending());
-    DownloadSetMode(1);
-    DownloadQueueFiles(2, IDS_A, DOWNLOAD_FLAG_CANCELABLE);
-    EXPECT_TRUE(Requests().empty());
-    EXPECT_TRUE(DownloadFilesPending());
-    Fc().state = FILECLI_STATE_CONNECTED;
-    DownloadPoll();
-    EXPECT_EQ(Requests().size(), 1u);
-    EXPECT_TRUE(DownloadFilesPending());
-    Fc().state = FILECLI_STATE_COMPLETE;
-    DownloadPoll();
-    EXPECT_FALSE(DownloadFilesPending());
-    DownloadSetMode(0);
-}
-
 TEST_F(Download, ModesSetTheFileClientWorkMode) {
     const uint32_t expected[] = {1, 0x40000002, 0x40000002, 1, 0xC0000002};
     for (uint32_t mode = 0; mode < 5; ++mode) DownloadSetMode(mode);
