@@ -86,11 +86,7 @@ std::vector<Row> FrameRows(uint64_t* window) {
         {"batch state outside a batch", Type(DDI_CMD_BATCH_SET_STATE, sizeof(DdiCmdBatchSetState))},
         {"re-create", Type(DDI_CMD_RECREATE_DEVICE)},
         {"present", Type(DDI_CMD_PRESENT, sizeof(DdiCmdValue))},
-        {"copy of the back buffer",
-         Words(copy),
-         true,
-         {DDI_STATUS_NO_ADAPTER, DDI_STATUS_NOT_POSSIBLE},
-         DDI_STATUS_UNKNOWN_COMMAND},
+        {"copy of the back buffer into a texture that is no render target", Words(copy)},
         {"capabilities disabled",
          Words(disable),
          true,
@@ -111,6 +107,14 @@ protected:
         g_core.metrics = {{10, 640}, {11, 480}, {6, 0}, {7, 0}};
         m_dxServices = DxFakeServices();
         m_glServices = FakeServices();
+        // Both back ends learn a texture from the same core (a copy names one).
+        m_glServices.textureGetDesc = m_dxServices.textureGetDesc;
+        m_glServices.textureGetType = m_dxServices.textureGetType;
+        m_glServices.textureGetFormat = m_dxServices.textureGetFormat;
+        m_glServices.textureBlt = m_dxServices.textureBlt;
+        m_glServices.textureCubeBlt = m_dxServices.textureCubeBlt;
+        m_glServices.textureReleaseBits = m_dxServices.textureReleaseBits;
+        m_glServices.idMarkCreated = m_dxServices.idMarkCreated;
         DdiCmdCreateContext create = MakeDxCmd<DdiCmdCreateContext>(DDI_CMD_CREATE_CONTEXT);
         create.services = DdiAddrOf(&m_dxServices);
         ASSERT_EQ(SendDx(CONTEXT, create), DDI_STATUS_OK);
