@@ -26,7 +26,8 @@ GmUiMsgState s_gmUiMsg;
 constexpr int32_t GM_UIMSG_AGENT_DEPTH = -8;
 constexpr uint32_t GM_UIMSG_AGENT_LIMIT = 0x1000000;
 
-// Post-processing presets: blur, blur value, distortion, scale, speed, tint and the tint's colour (RGB).
+// Post-processing presets: blur, blur value, distortion, scale, speed, tint and the tint's colour (its bytes
+// blue, green, red).
 struct GmUiMsgPostPreset {
     float blur, blurValue, distortion, scale, speed, tint;
     uint8_t colour[3]; // blue, green, red: the first three bytes of the ARGB word the tint takes
